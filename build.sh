@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and then runs the player or every test.
+#   ./build.sh run [MEDIA_FILE]   build and start the player
+#   ./build.sh test               build and run every test (also under ASan/UBSan)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+build_packages=(cmake ninja-build g++ pkg-config libssl-dev
+    qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n qtkeychain-qt6-dev
+    libqt6svg6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+    qt6-qpa-plugins)
+test_packages=(ffmpeg openssl python3-cryptography-vectors dbus gnome-keyring)
+
+install_missing() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() { # build-dir [cmake options...]
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir"
+}
+
+case "${1:-}" in
+run)
+    install_missing "${build_packages[@]}"
+    configure_and_build build
+    shift
+    exec ./build/app/cinevault "$@"
+    ;;
+test)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    configure_and_build build
+    (cd build && ctest --output-on-failure --timeout 600)
+    # The container code once more under AddressSanitizer and UBSan.
+    configure_and_build build-sanitize -DCINEVAULT_SANITIZE=ON -DCINEVAULT_CONTAINER_ONLY=ON
+    (cd build-sanitize && ctest --output-on-failure --timeout 1200 -L crypto)
+    ;;
+*)
+    echo "usage: $0 run [MEDIA_FILE] | test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "reader.h"
+
+#include <QIODevice>
+#include <QMutex>
+
+#include <list>
+#include <memory>
+
+// A read-only random-access device presenting the plaintext of one container,
+// decrypted chunk by chunk in memory for a media player.
+class EncryptedDevice : public QIODevice
+{
+    Q_OBJECT
+
+public:
+    explicit EncryptedDevice(QObject *parent = nullptr);
+    ~EncryptedDevice() override;
+
+    vcrypt::Result unlock(const QString &path, const QString &password);
+    std::unique_ptr<EncryptedDevice> cloneUnlocked() const;
+    QString originalName() const;
+    qint64 cachedBytes() const;
+    static bool hasMarker(const QString &path);
+
+    bool isSequential() const override;
+    void close() override;
+    qint64 size() const override;
+    bool seek(qint64 pos) override;
+
+signals:
+    // Emitted once, on the reading thread and outside the lock, when a chunk
+    // fails to read or authenticate; connect with a queued connection.
+    void authenticationFailed(const QString &errorKey);
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    struct CacheEntry
+    {
+        quint64 index = 0;
+        QByteArray plaintext;
+    };
+
+    void clearCache();
+
+    mutable QMutex mutex;
+    std::unique_ptr<vcrypt::Reader> reader;
+    std::list<CacheEntry> cache;
+    qint64 position = 0;
+    bool failed = false;
+};

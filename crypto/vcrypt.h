@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+// The container format and the whole-file operations. Everything that can
+// fail returns a Result; nothing here throws, logs or shows anything.
+namespace vcrypt {
+
+inline constexpr char magic[] = "VCRYPT01";
+inline constexpr int magicSize = 8;
+inline constexpr quint32 formatVersion = 1;
+inline constexpr int headerSize = 4096;
+inline constexpr qint64 chunkSize = 1048576;
+inline constexpr int tagSize = 16;
+inline constexpr qint64 chunkRecordSize = chunkSize + tagSize;
+inline constexpr quint32 iterationCount = 600000;
+inline constexpr int maxNameBytes = 512;
+inline constexpr int minPasswordClusters = 4;
+inline constexpr int maxPasswordClusters = 19;
+inline constexpr int maxPasswordBytes = 4096;
+
+// Outcome of a container operation: an empty errorKey is the only success.
+// detail carries the system's error text of the file involved, when any.
+struct Result
+{
+    QString errorKey;
+    QString detail;
+
+    bool ok() const { return errorKey.isEmpty(); }
+};
+
+// Called on the working thread with (plaintext bytes done, plaintext total).
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// 4 to 19 grapheme clusters, no U+0000, at most 4096 UTF-8 bytes.
+bool validPassword(const QString &password);
+
+Result encryptFile(const QString &source, const QString &target, const QString &password,
+                   const Progress &progress, const std::atomic<bool> *cancel);
+Result decryptFile(const QString &source, const QString &target, const QString &password,
+                   const Progress &progress, const std::atomic<bool> *cancel);
+
+} // namespace vcrypt

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QStringList>
+#include <QTimer>
+#include <QTranslator>
+#include <QWidget>
+
+class CinemaBackdrop;
+class EncryptedDevice;
+class PlaylistCardDelegate;
+class VideoCanvas;
+class WindowOutline;
+class QAction;
+class QAudioOutput;
+class QFrame;
+class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class QLabel;
+class QListWidget;
+class QMediaPlayer;
+class QMenu;
+class QMenuBar;
+class QMimeData;
+class QSettings;
+class QSlider;
+class QToolButton;
+class QVideoSink;
+
+// The program's only main window. It owns every widget, both media players,
+// the decrypting devices, the playlist, the timers, the settings store and
+// the language catalogue. Its implementation is split by concern into the
+// playerwindow_*.cpp files; the core lives in playerwindow.cpp.
+class PlayerWindow : public QWidget
+{
+public:
+    // An empty path selects the per-user native store; tests pass an INI file.
+    explicit PlayerWindow(const QString &settingsPath = QString());
+    ~PlayerWindow() override;
+
+    // --- core (playerwindow.cpp)
+    void resetPlayback();
+
+    // --- playlist (playerwindow_playlist.cpp)
+    void openFiles(const QStringList &paths, bool append);
+    static QStringList localFiles(const QMimeData *mime);
+    void playIndex(int index, qint64 positionMs);
+    void chooseFile();
+    void clearPlaylist();
+
+    // --- encrypted playback (playerwindow_encrypted.cpp)
+    EncryptedDevice *askEncryptedPassword(const QString &path);
+    static QString encryptedErrorKey(const QString &errorKey);
+
+    // --- seek preview (playerwindow_preview.cpp)
+    int hoverPosition(int x) const;
+    void updatePreviewAt(int x);
+    void requestPreviewFrame();
+
+    // --- session (playerwindow_session.cpp)
+    void restoreSession();
+
+    // --- transport (playerwindow_transport.cpp)
+    void togglePlayback();
+    void updateTime(qint64 positionMs);
+
+    // --- chrome: widget tree, style, overlays, title bar (playerwindow_chrome.cpp)
+    void layoutOverlays();
+    void updateWindowTitle();
+    static QToolButton *makeButton(const QString &iconName, const QString &toolTip, QWidget *parent);
+
+    // --- full screen and the event filter (playerwindow_fullscreen.cpp)
+    void revealControls();
+    void toggleFullScreen();
+    void syncFullScreenUi();
+
+    // --- language (playerwindow_language.cpp)
+    QString text(const QString &key) const;
+    bool loadLanguage(const QString &code);
+    void retranslateUi();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // Helpers private to one concern are declared in that concern's block.
+
+    // --- core
+    void connectSignals();
+
+    // --- playlist
+
+    // --- encrypted playback
+
+    // --- seek preview
+
+    // --- session
+
+    // --- transport
+
+    // --- chrome
+    void buildUi();
+
+    // --- full screen
+
+    // --- language
+
+public:
+    // Members in the order of the window's data model. Public so that the
+    // widget tests can drive the real widgets.
+    QMediaPlayer *playbackPlayer = nullptr;
+    QAudioOutput *audioOutput = nullptr;
+    VideoCanvas *videoSurface = nullptr;
+    CinemaBackdrop *emptyState = nullptr;
+    QLabel *status = nullptr;
+    QLabel *playlistNotice = nullptr;
+    QFrame *controls = nullptr;
+    QFrame *titleBar = nullptr;
+    QWidget *footerSlot = nullptr;
+    WindowOutline *windowOutline = nullptr;
+    QLabel *dropTitle = nullptr;
+    QLabel *dropHint = nullptr;
+    QLabel *playlistTitle = nullptr;
+    QLabel *playlistCount = nullptr;
+    QLabel *brandLabel = nullptr;
+    QToolButton *openButton = nullptr;
+    QToolButton *playButton = nullptr;
+    QToolButton *stopButton = nullptr;
+    QToolButton *fullScreenButton = nullptr;
+    QGraphicsOpacityEffect *fullScreenButtonOpacity = nullptr;
+    QToolButton *windowCloseButton = nullptr;
+    QToolButton *windowMinimizeButton = nullptr;
+    QToolButton *windowMaximizeButton = nullptr;
+    QSlider *positionSlider = nullptr;
+    QFrame *seekPreviewCard = nullptr;
+    QLabel *seekPreviewImage = nullptr;
+    QLabel *seekPreviewTime = nullptr;
+    QMediaPlayer *seekPreviewPlayer = nullptr;
+    QVideoSink *previewSink = nullptr;
+    QTimer previewTimer;
+    QTimer clickTimer;
+    QTimer fullScreenButtonFadeTimer;
+    QSlider *volumeSlider = nullptr;
+    QLabel *timeLabel = nullptr;
+    QToolButton *volumeButton = nullptr;
+    QTimer controlsHideTimer;
+    QTimer noticeTimer;
+    QSettings *settings = nullptr;
+    QMenuBar *menuBar = nullptr;
+    QMenu *viewMenu = nullptr;
+    QMenu *settingsMenu = nullptr;
+    QMenu *helpMenu = nullptr;
+    QHBoxLayout *contentLayout = nullptr;
+    QHBoxLayout *titleBarLayout = nullptr;
+    QFrame *playlistPanel = nullptr;
+    QListWidget *playlist = nullptr;
+    PlaylistCardDelegate *playlistDelegate = nullptr;
+    QAction *playlistAction = nullptr;
+    QAction *playbackSettingsAction = nullptr;
+    QAction *basicSettingsAction = nullptr;
+    QAction *instructionsAction = nullptr;
+    QAction *aboutAction = nullptr;
+    QTranslator qtTranslator;
+    QJsonObject strings;
+    QString languageCode = QStringLiteral("zh_CN");
+    QString statusDetail;
+    QString statusKey;
+    EncryptedDevice *playbackDevice = nullptr;
+    EncryptedDevice *previewDevice = nullptr;
+    qint64 previewTargetMs = -1;
+    qint64 previewSeekMs = -1;
+    int previewAnchorX = 0;
+    bool previewSourceLoaded = false;
+    bool sliderPressed = false;
+    bool suppressClick = false;
+    bool busy = false;
+    QStringList playlistPaths;
+    int currentIndex = -1;
+    qint64 resumePositionMs = -1;
+    int seekSeconds = 30;
+    bool resumeEnabled = false;
+    bool playlistVisible = true;
+    bool playlistFloating = false;
+    bool cursorHidden = false;
+};

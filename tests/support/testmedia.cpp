@@ -1,0 +1,33 @@
+#include "testmedia.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+QString makeClip(const QString &directory, const QString &fileName, int seconds, QSize size,
+                 bool withAudio)
+{
+    const QString path = QDir(directory).filePath(fileName);
+    if (QFileInfo::exists(path))
+        return path;
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=%3")
+                         .arg(size.width()).arg(size.height()).arg(seconds)};
+    if (withAudio)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=440:duration=%1").arg(seconds);
+    // Frequent key frames keep seeks and preview frames quick and exact.
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+         << QStringLiteral("ultrafast") << QStringLiteral("-g") << QStringLiteral("25")
+         << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+    if (withAudio)
+        args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest");
+    args << path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit
+        || ffmpeg.exitCode() != 0)
+        return QString();
+    return path;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+// Generates a short test clip with ffmpeg's lavfi sources (a moving test
+// pattern and a sine tone) and returns its path, or an empty string when
+// ffmpeg is missing or fails. Clips are cached per process by their arguments.
+QString makeClip(const QString &directory, const QString &fileName, int seconds,
+                 QSize size = QSize(320, 240), bool withAudio = true);
