@@ -40,6 +40,9 @@ public:
 
     // --- core (playerwindow.cpp)
     void resetPlayback();
+    // Step one of resetPlayback, shared with playIndex: the preview player
+    // loses its source and its device.
+    void resetPreview();
 
     // --- playlist (playerwindow_playlist.cpp)
     void openFiles(const QStringList &paths, bool append);
@@ -47,6 +50,8 @@ public:
     void playIndex(int index, qint64 positionMs);
     void chooseFile();
     void clearPlaylist();
+    // The drop rules; false when the drop carries no local file (ignored).
+    bool dropFiles(const QMimeData *mime, const QPoint &globalPos);
 
     // --- encrypted playback (playerwindow_encrypted.cpp)
     EncryptedDevice *askEncryptedPassword(const QString &path);
@@ -63,6 +68,8 @@ public:
     // --- transport (playerwindow_transport.cpp)
     void togglePlayback();
     void updateTime(qint64 positionMs);
+    // Shows "status.playbackFailed" with statusDetail in the status bubble.
+    void showStatus();
 
     // --- chrome: widget tree, style, overlays, title bar (playerwindow_chrome.cpp)
     void layoutOverlays();
