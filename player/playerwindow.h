@@ -56,6 +56,9 @@ public:
     // --- encrypted playback (playerwindow_encrypted.cpp)
     EncryptedDevice *askEncryptedPassword(const QString &path);
     static QString encryptedErrorKey(const QString &errorKey);
+    // The encrypted branch of playIndex: asks for the passphrase and hands the
+    // unlocked device to the player; false when the dialog was cancelled.
+    bool loadEncryptedEntry(const QString &path);
 
     // --- seek preview (playerwindow_preview.cpp)
     int hoverPosition(int x) const;
