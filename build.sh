@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 build_packages=(cmake ninja-build g++ pkg-config libssl-dev
     qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n qtkeychain-qt6-dev
-    libqt6svg6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+    libqt6svg6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
     qt6-qpa-plugins)
 test_packages=(ffmpeg openssl python3-cryptography-vectors dbus gnome-keyring)
 
@@ -20,7 +20,7 @@ install_missing() {
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
 configure_and_build() { # build-dir [cmake options...]
