@@ -83,8 +83,23 @@ public:
     void revealControls();
     void toggleFullScreen();
     void syncFullScreenUi();
+    // The guarded blank pointer: at most one override cursor of ours is
+    // installed, and it is restored exactly once.
+    void blankCursor();
+    void restoreCursor();
+    // Timeout of controlsHideTimer: hides the floating controls in full screen.
+    void hideControls();
+    // The fade rule of fullScreenButton, run by its timer and on every
+    // playback-state change.
+    void updateFullScreenButtonFade();
+    // playlistAction toggled: remember the choice and show or hide the panel.
+    void setPlaylistWanted(bool wanted);
 
     // --- language (playerwindow_language.cpp)
+    // The nine language codes, in the order the settings dialog lists them.
+    static QStringList supportedLanguages();
+    // The parsed catalogue of a code, or an empty object.
+    static QJsonObject languageStrings(const QString &code);
     QString text(const QString &key) const;
     bool loadLanguage(const QString &code);
     void retranslateUi();
@@ -115,8 +130,16 @@ private:
 
     // --- chrome
     void buildUi();
+    void toggleMaximized();
 
     // --- full screen
+    // Pointer activity over the video or the button: full opacity, and while
+    // playing the fade countdown starts again.
+    void fullScreenButtonActivity();
+    // The position slider's own rules of the event filter; true consumes.
+    bool filterSliderEvent(QEvent *event);
+    // Clicks and double clicks on the video; true consumes.
+    bool filterVideoEvent(QEvent *event);
 
     // --- language
 

@@ -1,0 +1,132 @@
+// Language: the active text catalogue, Qt's own translation for the same
+// language, and re-applying every lasting window text after a switch.
+#include "playerwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QAudioOutput>
+#include <QFile>
+#include <QJsonDocument>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QSlider>
+#include <QToolButton>
+
+#include "playlistcarddelegate.h"
+
+namespace {
+
+const QString defaultLanguage = QStringLiteral("zh_CN");
+
+// Buttons announce what they do both as tool tip and to assistive technology.
+void setTipAndName(QWidget *widget, const QString &text)
+{
+    widget->setToolTip(text);
+    widget->setAccessibleName(text);
+}
+
+} // namespace
+
+QStringList PlayerWindow::supportedLanguages()
+{
+    return {QStringLiteral("zh_CN"), QStringLiteral("zh_TW"), QStringLiteral("en_US"),
+            QStringLiteral("ja_JP"), QStringLiteral("ko_KR"), QStringLiteral("fr_FR"),
+            QStringLiteral("es_ES"), QStringLiteral("ar_SA"), QStringLiteral("ms_MY")};
+}
+
+QJsonObject PlayerWindow::languageStrings(const QString &code)
+{
+    QFile file(QStringLiteral(":/languages/") + code + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Anything but a JSON object (broken text included) is an empty catalogue.
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool PlayerWindow::loadLanguage(const QString &code)
+{
+    const QString effective = supportedLanguages().contains(code) ? code : defaultLanguage;
+    const QJsonObject catalogue = languageStrings(effective);
+    if (catalogue.isEmpty())
+        return false;
+
+    languageCode = effective;
+    strings = catalogue;
+
+    // Qt ships one Chinese file per script, the others per language only.
+    QCoreApplication::removeTranslator(&qtTranslator);
+    const QString qtName = effective.startsWith(QStringLiteral("zh_"))
+            ? effective : effective.section(QLatin1Char('_'), 0, 0);
+    if (qtTranslator.load(QStringLiteral("qtbase_") + qtName + QStringLiteral(".qm"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath), QString(), QString()))
+        QCoreApplication::installTranslator(&qtTranslator);
+
+    // The interface is never mirrored, not even under Qt's Arabic translation.
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    setLayoutDirection(Qt::LeftToRight);
+    return true;
+}
+
+QString PlayerWindow::text(const QString &key) const
+{
+    const QJsonValue value = strings.value(key);
+    return value.isString() ? value.toString() : key;
+}
+
+void PlayerWindow::retranslateUi()
+{
+    setTipAndName(windowCloseButton, text(QStringLiteral("window.close")));
+    setTipAndName(windowMinimizeButton, text(QStringLiteral("window.minimize")));
+    setTipAndName(windowMaximizeButton,
+                  text(isMaximized() ? QStringLiteral("window.restore") : QStringLiteral("window.maximize")));
+
+    viewMenu->setTitle(text(QStringLiteral("menu.view")));
+    settingsMenu->setTitle(text(QStringLiteral("menu.settings")));
+    playlistAction->setText(text(QStringLiteral("menu.playlist")));
+    playbackSettingsAction->setText(text(QStringLiteral("menu.playbackSettings")));
+    basicSettingsAction->setText(text(QStringLiteral("menu.basicSettings")));
+    helpMenu->setTitle(text(QStringLiteral("menu.help")));
+    instructionsAction->setText(text(QStringLiteral("menu.instructions")));
+    aboutAction->setText(text(QStringLiteral("menu.about")));
+
+    // A hidden notice gets its text when it is next shown.
+    if (playlistNotice->isVisible())
+        playlistNotice->setText(text(QStringLiteral("playlist.duplicate")));
+    playlistTitle->setText(text(QStringLiteral("playlist.title")));
+    playlistDelegate->encryptedTypeText = text(QStringLiteral("playlist.encryptedType"));
+    playlistDelegate->normalTypeText = text(QStringLiteral("playlist.normalType"));
+    playlist->viewport()->update();
+
+    dropTitle->setText(text(QStringLiteral("empty.title")));
+    dropHint->setText(text(QStringLiteral("empty.hint")));
+
+    setTipAndName(openButton, text(QStringLiteral("button.open"))
+                  .arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
+    setTipAndName(playButton, text(playbackPlayer->playbackState() == QMediaPlayer::PlayingState
+                                   ? QStringLiteral("button.pause") : QStringLiteral("button.play")));
+    setTipAndName(stopButton, text(QStringLiteral("button.stop")));
+    setTipAndName(volumeButton, text(audioOutput->isMuted()
+                                     ? QStringLiteral("button.unmute") : QStringLiteral("button.mute")));
+    volumeSlider->setToolTip(text(QStringLiteral("button.volume")));
+    setTipAndName(fullScreenButton, text(isFullScreen()
+                                         ? QStringLiteral("button.restore") : QStringLiteral("button.fullscreen")));
+
+    // A keyed detail follows the language; a backend message keeps its wording.
+    if (!statusDetail.isEmpty()) {
+        if (!statusKey.isEmpty())
+            statusDetail = text(statusKey);
+        status->setText(text(QStringLiteral("status.playbackFailed")).arg(statusDetail));
+        status->adjustSize();
+    }
+
+    if (currentIndex < 0)
+        timeLabel->setText(text(QStringLiteral("time.placeholder")));
+    else
+        updateTime(-1);
+
+    updateWindowTitle();
+}
