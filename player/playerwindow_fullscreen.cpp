@@ -1,0 +1,358 @@
+// Full screen, the auto-hiding controls, the blank pointer, the fading
+// full-screen button, the window's keys and its event filter.
+#include "playerwindow.h"
+
+#include "videocanvas.h"
+#include "windowoutline.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDropEvent>
+#include <QFileOpenEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QSettings>
+#include <QSlider>
+#include <QToolButton>
+#include <QWindow>
+
+namespace {
+
+constexpr qreal fadedOpacity = 0.28;
+
+int eventColumn(QEvent *event)
+{
+    return qRound(static_cast<QMouseEvent *>(event)->position().x());
+}
+
+bool isLeftButton(QEvent *event)
+{
+    return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+}
+
+QPoint globalDropPoint(QObject *receiver, const QDropEvent *drop)
+{
+    if (receiver->isWidgetType())
+        return static_cast<QWidget *>(receiver)->mapToGlobal(drop->position()).toPoint();
+    return static_cast<QWindow *>(receiver)->mapToGlobal(drop->position().toPoint());
+}
+
+} // namespace
+
+void PlayerWindow::blankCursor()
+{
+    if (cursorHidden)
+        return;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    cursorHidden = true;
+}
+
+void PlayerWindow::restoreCursor()
+{
+    if (!cursorHidden)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    cursorHidden = false;
+}
+
+void PlayerWindow::hideSeekPreview()
+{
+    previewTimer.stop();
+    seekPreviewCard->hide();
+    if (seekPreviewPlayer && seekPreviewPlayer->playbackState() == QMediaPlayer::PlayingState)
+        seekPreviewPlayer->pause();
+}
+
+void PlayerWindow::toggleFullScreen()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+    syncFullScreenUi();
+}
+
+void PlayerWindow::syncFullScreenUi()
+{
+    const bool full = isFullScreen();
+    if (full && !playlistFloating) {
+        // The panel is already a child of the window; leaving the layout
+        // makes it float over the video.
+        playlistPanel->hide();
+        contentLayout->removeWidget(playlistPanel);
+        playlistFloating = true;
+    } else if (!full && playlistFloating) {
+        playlistPanel->hide();
+        playlistPanel->setFixedWidth(dockedPlaylistWidth);
+        contentLayout->addWidget(playlistPanel, 0);
+        playlistFloating = false;
+    }
+    if (full || isMaximized())
+        layout()->setContentsMargins(0, 0, 0, 0);
+    else
+        layout()->setContentsMargins(1, 7, 1, 1);
+    titleBar->setVisible(!full);
+    footerSlot->setVisible(!full);
+
+    const QString maximizeText = text(isMaximized() ? QStringLiteral("window.restore") : QStringLiteral("window.maximize"));
+    windowMaximizeButton->setToolTip(maximizeText);
+    windowMaximizeButton->setAccessibleName(maximizeText);
+    const QString fullScreenText = text(full ? QStringLiteral("button.restore") : QStringLiteral("button.fullscreen"));
+    fullScreenButton->setIcon(QIcon(full ? QStringLiteral(":/icons/restore.svg") : QStringLiteral(":/icons/fullscreen.svg")));
+    fullScreenButton->setToolTip(fullScreenText);
+    fullScreenButton->setAccessibleName(fullScreenText);
+
+    for (QWidget *widget : {static_cast<QWidget *>(openButton), static_cast<QWidget *>(volumeButton),
+                            static_cast<QWidget *>(volumeSlider), static_cast<QWidget *>(controls)})
+        widget->setVisible(!full);
+    controlsHideTimer.stop();
+    if (full) {
+        playlistPanel->hide();
+        fullScreenButton->hide();
+        blankCursor();
+    } else {
+        playlistPanel->setVisible(playlistVisible);
+        fullScreenButton->show();
+        restoreCursor();
+    }
+
+    update();
+    windowOutline->update();
+    layoutOverlays();
+    // Once more after Qt has applied the new geometry.
+    QTimer::singleShot(0, this, &PlayerWindow::layoutOverlays);
+}
+
+void PlayerWindow::revealControls()
+{
+    restoreCursor();
+    if (controls->isHidden())
+        controls->show();
+    if (isFullScreen()) {
+        if (playlistVisible && playlistPanel->isHidden())
+            playlistPanel->show();
+        if (fullScreenButton->isHidden())
+            fullScreenButton->show();
+    }
+    controls->raise();
+    if (playlistPanel->isVisible())
+        playlistPanel->raise();
+    fullScreenButton->raise();
+    layoutOverlays();
+    controlsHideTimer.start();
+}
+
+void PlayerWindow::hideControls()
+{
+    // The controls never hide while the slider is being dragged.
+    if (positionSlider->isSliderDown()) {
+        controlsHideTimer.start();
+        return;
+    }
+    if (!isFullScreen())
+        return;
+    hideSeekPreview();
+    controls->hide();
+    playlistPanel->hide();
+    fullScreenButton->hide();
+    blankCursor();
+}
+
+void PlayerWindow::setPlaylistWanted(bool wanted)
+{
+    playlistVisible = wanted;
+    settings->setValue(QStringLiteral("view/playlistVisible"), wanted);
+    // In full screen a wanted panel appears with the next reveal.
+    if (!isFullScreen())
+        playlistPanel->setVisible(wanted);
+    else if (!wanted)
+        playlistPanel->hide();
+    layoutOverlays();
+}
+
+void PlayerWindow::fullScreenButtonActivity()
+{
+    fullScreenButtonOpacity->setOpacity(1.0);
+    if (playbackPlayer && playbackPlayer->playbackState() == QMediaPlayer::PlayingState)
+        fullScreenButtonFadeTimer.start();
+}
+
+void PlayerWindow::updateFullScreenButtonFade()
+{
+    if (!playbackPlayer || playbackPlayer->playbackState() != QMediaPlayer::PlayingState) {
+        fullScreenButtonOpacity->setOpacity(1.0);
+        return;
+    }
+    const bool hovered = fullScreenButton->testAttribute(Qt::WA_UnderMouse);
+    if (!hovered && !fullScreenButtonFadeTimer.isActive()) {
+        fullScreenButtonOpacity->setOpacity(fadedOpacity);
+        return;
+    }
+    fullScreenButtonOpacity->setOpacity(1.0);
+    if (hovered && !fullScreenButtonFadeTimer.isActive())
+        fullScreenButtonFadeTimer.start();
+}
+
+void PlayerWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Key codes are compared without regard to modifiers: Shift+F is F.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (isFullScreen()) {
+            showNormal();
+            return;
+        }
+        break;
+    case Qt::Key_F:
+        toggleFullScreen();
+        return;
+    case Qt::Key_Space:
+        togglePlayback();
+        return;
+    default:
+        if (event->matches(QKeySequence::Open)) {
+            chooseFile();
+            return;
+        }
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool PlayerWindow::filterSliderEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        return true;
+    case QEvent::Leave:
+    case QEvent::Hide:
+        hideSeekPreview();
+        return false;
+    case QEvent::Enter:
+        updatePreviewAt(positionSlider->mapFromGlobal(QCursor::pos()).x());
+        return false;
+    case QEvent::MouseButtonPress:
+        if (!isLeftButton(event) || positionSlider->maximum() <= 0)
+            return false;
+        // The handle jumps to the pressed point; being down, the slider only
+        // moves the time label until the release seeks.
+        sliderPressed = true;
+        positionSlider->setSliderDown(true);
+        positionSlider->setSliderPosition(hoverPosition(eventColumn(event)));
+        updatePreviewAt(eventColumn(event));
+        return true;
+    case QEvent::MouseMove:
+        if (sliderPressed)
+            positionSlider->setSliderPosition(hoverPosition(eventColumn(event)));
+        updatePreviewAt(eventColumn(event));
+        return sliderPressed;
+    case QEvent::MouseButtonRelease:
+        if (!isLeftButton(event) || !sliderPressed)
+            return false;
+        positionSlider->setSliderPosition(hoverPosition(eventColumn(event)));
+        positionSlider->setSliderDown(false);
+        sliderPressed = false;
+        updatePreviewAt(eventColumn(event));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PlayerWindow::filterVideoEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        if (!isLeftButton(event))
+            return false;
+        // A double click switches full screen without touching playback.
+        clickTimer.stop();
+        suppressClick = true;
+        toggleFullScreen();
+        return true;
+    case QEvent::MouseButtonPress:
+        // Not consumed, so a press near the edge can still resize.
+        if (isLeftButton(event))
+            suppressClick = false;
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (!isLeftButton(event))
+            return false;
+        if (suppressClick)
+            suppressClick = false;
+        else if (currentIndex >= 0)
+            clickTimer.start();
+        return true;
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+        fullScreenButtonActivity();
+        return false;
+    case QEvent::Resize:
+        layoutOverlays();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == QCoreApplication::instance()) {
+        switch (type) {
+        case QEvent::ApplicationDeactivate:
+            restoreCursor();
+            return false;
+        case QEvent::ApplicationActivate:
+            if (isFullScreen() && !controls->isVisible() && !playlistPanel->isVisible())
+                blankCursor();
+            return false;
+        case QEvent::FileOpen:
+            openFiles({static_cast<QFileOpenEvent *>(event)->file()}, false);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    const bool inScope = watched->isWidgetType()
+                             ? static_cast<QWidget *>(watched)->window() == this
+                             : watched == windowHandle() || (videoSurface && watched == videoSurface->windowHandle());
+    if (!inScope)
+        return QWidget::eventFilter(watched, event);
+
+    if (watched == positionSlider && filterSliderEvent(event))
+        return true;
+    if (type == QEvent::MouseButtonPress && (watched == titleBar || watched == brandLabel) && isLeftButton(event)
+        && windowHandle() && windowHandle()->startSystemMove())
+        return true;
+    if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+        if (isFullScreen())
+            revealControls();
+        static_cast<QDragMoveEvent *>(event)->acceptProposedAction();
+        return true;
+    }
+    if (type == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (dropFiles(drop->mimeData(), globalDropPoint(watched, drop)))
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    if (watched == videoSurface && filterVideoEvent(event))
+        return true;
+    if (watched == fullScreenButton && (type == QEvent::MouseMove || type == QEvent::Enter))
+        fullScreenButtonActivity();
+    if ((watched == this || watched == titleBar) && type == QEvent::Resize)
+        layoutOverlays();
+    if (type == QEvent::MouseMove && isFullScreen())
+        revealControls();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Draws each playlist row as a 78-pixel card: background by state, a
+// separator, an icon (diamond for encrypted entries, play triangle for plain
+// ones), the file name elided in the middle and a type caption.
+class PlaylistCardDelegate : public QStyledItemDelegate
+{
+public:
+    explicit PlaylistCardDelegate(QObject *parent = nullptr);
+    ~PlaylistCardDelegate() override;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // Captions under the names; written by the window on each retranslation.
+    QString encryptedTypeText;
+    QString normalTypeText;
+};
