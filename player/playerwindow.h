@@ -25,6 +25,8 @@ class QMimeData;
 class QSettings;
 class QSlider;
 class QToolButton;
+class QUrl;
+class QVideoFrame;
 class QVideoSink;
 
 // The program's only main window. It owns every widget, both media players,
@@ -124,8 +126,17 @@ private:
     // --- playlist
 
     // --- encrypted playback
+    // The in-memory source URL: it only carries the stored file name.
+    static QUrl memoryUrl(const QString &originalName);
+    // Queued authentication failure of a playing container; a device that is
+    // gone (null) or no longer current is ignored.
+    void encryptedPlaybackFailed(const EncryptedDevice *device, const QString &errorKey);
 
     // --- seek preview
+    // previewSink's videoFrameChanged: shows a frame close to previewSeekMs.
+    void showPreviewFrame(const QVideoFrame &frame);
+    // Resizes the card and centres it over previewAnchorX, inside the window.
+    void placePreviewCard();
 
     // --- session
 

@@ -1,0 +1,119 @@
+#include "passwordstore.h"
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTimer>
+
+#include <qt6keychain/keychain.h>
+
+#include <openssl/crypto.h>
+
+namespace {
+
+const QString entryKey = QStringLiteral("defaultPlaybackPassword");
+// Where earlier versions kept the password, scrambled; read-only now.
+const QString legacyKey = QStringLiteral("crypto/defaultPlaybackPasswordEncoded");
+const QByteArray legacyPrefix = QByteArrayLiteral("veil1:");
+const char legacyScramble[4] = {'V', 'E', 'I', 'L'};
+// The store may show an unlock prompt; past this the answer counts as a failure.
+constexpr int jobTimeoutMs = 20000;
+
+QString &serviceName()
+{
+    static QString name = QStringLiteral("Cinevault");
+    return name;
+}
+
+// Runs a credential store job to its end or the timeout and returns its
+// outcome; a read job's text lands in readText. The job is taken over: it is
+// deleted here, or, after a timeout, by itself whenever it does finish.
+QKeychain::Error runJob(QKeychain::Job *job, QString *readText = nullptr)
+{
+    job->setAutoDelete(false);
+    job->setKey(entryKey);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(jobTimeoutMs, &loop, &QEventLoop::quit);
+    job->start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished) {
+        job->setAutoDelete(true);
+        return QKeychain::OtherError;
+    }
+    const QKeychain::Error error = job->error();
+    if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job); read && readText
+        && error == QKeychain::NoError)
+        *readText = read->textData();
+    delete job;
+    return error;
+}
+
+void unscramble(QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(bytes[i] ^ legacyScramble[i % 4]);
+}
+
+QString loadLegacy(const QSettings *settings)
+{
+    const QByteArray stored = settings->value(legacyKey).toByteArray();
+    if (!stored.startsWith(legacyPrefix))
+        return QString();
+    auto decoded = QByteArray::fromBase64Encoding(stored.mid(legacyPrefix.size()),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return QString();
+    QByteArray bytes = std::move(*decoded);
+    unscramble(bytes);
+    QString password = QString::fromUtf8(bytes);
+    if (password.toUtf8() != bytes)
+        password.clear();
+    OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+    return password;
+}
+
+} // namespace
+
+QString PasswordStore::service()
+{
+    return serviceName();
+}
+
+void PasswordStore::setService(const QString &name)
+{
+    serviceName() = name;
+}
+
+bool PasswordStore::save(QSettings *settings, const QString &password)
+{
+    QKeychain::Error error;
+    if (password.isEmpty()) {
+        error = runJob(new QKeychain::DeletePasswordJob(serviceName()));
+        if (error == QKeychain::EntryNotFound)
+            error = QKeychain::NoError;
+    } else {
+        auto *job = new QKeychain::WritePasswordJob(serviceName());
+        job->setTextData(password);
+        error = runJob(job);
+    }
+    if (error != QKeychain::NoError)
+        return false;
+    settings->remove(legacyKey);
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+QString PasswordStore::load(QSettings *settings)
+{
+    QString password;
+    const QKeychain::Error error = runJob(new QKeychain::ReadPasswordJob(serviceName()), &password);
+    if (error == QKeychain::EntryNotFound)
+        return loadLegacy(settings);
+    return password;
+}

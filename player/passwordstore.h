@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QSettings;
+
+// The default playback password, kept in the system's credential store
+// (Secret Service, Credential Manager or Keychain) and never in the settings
+// file. A value left in the settings store by an earlier version is still
+// read while the credential store holds nothing, and goes away with the
+// next successful save.
+class PasswordStore
+{
+public:
+    // Saves the password; an empty text removes it. False when the
+    // credential store cannot be reached or refuses, or the settings store
+    // cannot be written.
+    static bool save(QSettings *settings, const QString &password);
+    // The saved password, or an empty string when there is none or the
+    // credential store is unavailable.
+    static QString load(QSettings *settings);
+
+    // The credential store's service name, "Cinevault" unless changed; tests
+    // use a service of their own so that they never touch the user's entry.
+    static QString service();
+    static void setService(const QString &name);
+};

@@ -1,0 +1,164 @@
+#include "playerwindow.h"
+
+#include "encrypteddevice.h"
+#include "passwordstore.h"
+#include "videocanvas.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <openssl/crypto.h>
+
+#include <memory>
+
+namespace {
+
+// Overwrites a passphrase held only by this string before its memory goes.
+void wipe(QString &secret)
+{
+    if (!secret.isEmpty())
+        OPENSSL_cleanse(secret.data(), size_t(secret.size()) * sizeof(QChar));
+    secret.clear();
+}
+
+} // namespace
+
+QString PlayerWindow::encryptedErrorKey(const QString &errorKey)
+{
+    if (errorKey == QLatin1String("error.auth"))
+        return QStringLiteral("encrypted.authFailed");
+    if (errorKey == QLatin1String("error.read"))
+        return QStringLiteral("encrypted.readError");
+    if (errorKey == QLatin1String("error.password"))
+        return QStringLiteral("encrypted.passwordInvalid");
+    if (errorKey == QLatin1String("error.format"))
+        return QStringLiteral("encrypted.formatError");
+    return QStringLiteral("encrypted.cryptoError");
+}
+
+QUrl PlayerWindow::memoryUrl(const QString &originalName)
+{
+    // No such file exists: the name only tells the backend the format.
+    return QUrl::fromLocalFile(QStringLiteral("/cinevault-memory/") + QFileInfo(originalName).fileName());
+}
+
+EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
+{
+    QString message = text(QStringLiteral("encrypted.defaultEmpty"));
+    QString defaultPassword = PasswordStore::load(settings);
+    if (!defaultPassword.isEmpty()) {
+        auto device = std::make_unique<EncryptedDevice>();
+        const vcrypt::Result result = device->unlock(path, defaultPassword);
+        wipe(defaultPassword);
+        if (result.ok())
+            return device.release();
+        const bool rejected = result.errorKey == QLatin1String("error.auth")
+            || result.errorKey == QLatin1String("error.password");
+        message = text(rejected ? QStringLiteral("encrypted.defaultFailed") : encryptedErrorKey(result.errorKey));
+    }
+
+    controlsHideTimer.stop();
+    restoreCursor();
+
+    std::unique_ptr<EncryptedDevice> unlocked;
+    {
+        QDialog dialog(this);
+        dialog.setObjectName(QStringLiteral("encryptedPasswordDialog"));
+        dialog.setLayoutDirection(Qt::LeftToRight);
+        dialog.setWindowTitle(text(QStringLiteral("encrypted.title")));
+        dialog.setMinimumWidth(400);
+        dialog.setStyleSheet(QStringLiteral(
+            "QDialog { background:#101d2b; } QLabel { color:#eaf8ff; } QLineEdit { background:#1a3044; "
+            "color:#eaf8ff; padding:8px; border:1px solid #34536d; border-radius:6px; }"));
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *fileLabel = new QLabel(QFileInfo(path).fileName(), &dialog);
+        fileLabel->setTextFormat(Qt::PlainText);
+        fileLabel->setWordWrap(true);
+        layout->addWidget(fileLabel);
+        auto *prompt = new QLabel(text(QStringLiteral("encrypted.prompt")), &dialog);
+        prompt->setWordWrap(true);
+        layout->addWidget(prompt);
+        auto *edit = new QLineEdit(&dialog);
+        edit->setObjectName(QStringLiteral("encryptedPassword"));
+        edit->setEchoMode(QLineEdit::Password);
+        layout->addWidget(edit);
+        auto *error = new QLabel(message, &dialog);
+        error->setObjectName(QStringLiteral("encryptedError"));
+        error->setStyleSheet(QStringLiteral("color:#ffadad;"));
+        error->setWordWrap(true);
+        layout->addWidget(error);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->button(QDialogButtonBox::Ok)->setText(text(QStringLiteral("common.ok")));
+        buttons->button(QDialogButtonBox::Cancel)->setText(text(QStringLiteral("common.cancel")));
+        layout->addWidget(buttons);
+
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        // OK closes the dialog only once a passphrase opens the container.
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+            auto device = std::make_unique<EncryptedDevice>();
+            QString typed = edit->text();
+            edit->clear();
+            const vcrypt::Result result = device->unlock(path, typed);
+            wipe(typed);
+            if (!result.ok()) {
+                error->setText(text(encryptedErrorKey(result.errorKey)));
+                edit->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            unlocked = std::move(device);
+            dialog.accept();
+        });
+        edit->setFocus(Qt::OtherFocusReason);
+        dialog.exec();
+    }
+
+    if (isFullScreen())
+        revealControls();
+    if (!unlocked) {
+        statusKey = QStringLiteral("encrypted.cancelled");
+        statusDetail = text(statusKey);
+        // Shown as it is: a cancellation is no playback failure.
+        status->setText(statusDetail);
+        status->adjustSize();
+        status->show();
+        status->raise();
+    }
+    return unlocked.release();
+}
+
+bool PlayerWindow::loadEncryptedEntry(const QString &path)
+{
+    EncryptedDevice *device = askEncryptedPassword(path);
+    if (!device)
+        return false;
+    // Queued: the signal comes from a media thread. The guard turns a late
+    // signal from a device deleted in the meantime into a no-op.
+    const QPointer<EncryptedDevice> guard(device);
+    connect(device, &EncryptedDevice::authenticationFailed, this,
+            [this, guard](const QString &errorKey) { encryptedPlaybackFailed(guard.data(), errorKey); },
+            Qt::QueuedConnection);
+    if (playbackDevice)
+        unloadPlayback();
+    playbackDevice = device;
+    playbackPlayer->setSourceDevice(device, memoryUrl(device->originalName()));
+    return true;
+}
+
+void PlayerWindow::encryptedPlaybackFailed(const EncryptedDevice *device, const QString &errorKey)
+{
+    if (!device || device != playbackDevice)
+        return;
+    statusKey = encryptedErrorKey(errorKey);
+    statusDetail = text(statusKey);
+    // The player keeps the failed device, which refuses further reads.
+    playbackPlayer->stop();
+    videoSurface->clearFrame();
+    showStatus();
+}

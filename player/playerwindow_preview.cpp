@@ -1,0 +1,133 @@
+#include "playerwindow.h"
+
+#include "encrypteddevice.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QPixmap>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QVideoFrame>
+
+#include <algorithm>
+
+namespace {
+
+// From one hour on the preview shows hours, unlike the main time label.
+QString previewTimeText(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    const auto two = [](qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    if (ms > 3599999)
+        return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(two(seconds / 60 % 60), two(seconds % 60));
+    return QStringLiteral("%1:%2").arg(two(seconds / 60), two(seconds % 60));
+}
+
+} // namespace
+
+int PlayerWindow::hoverPosition(int x) const
+{
+    QStyleOptionSlider option;
+    option.initFrom(positionSlider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = positionSlider->minimum();
+    option.maximum = positionSlider->maximum();
+    option.sliderPosition = positionSlider->sliderPosition();
+    option.sliderValue = positionSlider->value();
+    const QStyle *style = positionSlider->style();
+    const QRect groove = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, positionSlider);
+    const QRect handle = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, positionSlider);
+    const int span = std::max(1, groove.width() - handle.width());
+    // The value the handle would take with its centre under the pointer.
+    return QStyle::sliderValueFromPosition(option.minimum, option.maximum, x - groove.left() - handle.width() / 2,
+                                           span, option.upsideDown);
+}
+
+void PlayerWindow::updatePreviewAt(int x)
+{
+    if (positionSlider->maximum() <= 0 || currentIndex == -1) {
+        hideSeekPreview();
+        return;
+    }
+    previewAnchorX = x;
+    const qint64 target = hoverPosition(x);
+    seekPreviewTime->setText(previewTimeText(target));
+    if (target != previewTargetMs) {
+        // A new value: only the time until the pointer rests on it.
+        previewTargetMs = target;
+        previewSeekMs = -1;
+        seekPreviewImage->setProperty("frameTimeMs", QVariant());
+        seekPreviewImage->hide();
+        if (seekPreviewPlayer->playbackState() == QMediaPlayer::PlayingState)
+            seekPreviewPlayer->pause();
+        previewTimer.start();
+    }
+    placePreviewCard();
+    seekPreviewCard->show();
+}
+
+void PlayerWindow::placePreviewCard()
+{
+    seekPreviewCard->adjustSize();
+    const QPoint anchor = positionSlider->mapTo(this, QPoint(previewAnchorX, 0));
+    const int w = seekPreviewCard->width();
+    const int h = seekPreviewCard->height();
+    // Centred over the pointer, 10 pixels above the slider, inside the window.
+    const int right = width() - w - 1;
+    int x = std::max(1, anchor.x() - w / 2);
+    x = right > 1 ? std::min(x, right) : 1;
+    const int y = std::max(1, anchor.y() - h - 10);
+    seekPreviewCard->move(x, y);
+    seekPreviewCard->raise();
+}
+
+void PlayerWindow::requestPreviewFrame()
+{
+    if (!seekPreviewCard->isVisible() || previewTargetMs < 0 || currentIndex == -1)
+        return;
+    if (!previewSourceLoaded) {
+        if (playbackDevice) {
+            // A clone with its own lock and file handle: no second passphrase,
+            // and previewing never waits for playback.
+            if (previewDevice) {
+                seekPreviewPlayer->setSource(QUrl());
+                delete previewDevice;
+            }
+            previewDevice = playbackDevice->cloneUnlocked().release();
+            if (!previewDevice)
+                return;
+            seekPreviewPlayer->setSourceDevice(previewDevice, memoryUrl(previewDevice->originalName()));
+        } else {
+            seekPreviewPlayer->setSource(QUrl::fromLocalFile(playlistPaths.at(currentIndex)));
+        }
+        previewSourceLoaded = true;
+    }
+    // Once loading finishes, LoadedMedia brings the request back here.
+    if (seekPreviewPlayer->mediaStatus() == QMediaPlayer::LoadingMedia
+        || seekPreviewPlayer->error() != QMediaPlayer::NoError)
+        return;
+    previewSeekMs = std::max<qint64>(0, std::min(previewTargetMs, playbackPlayer->duration() - 250));
+    seekPreviewPlayer->setPosition(previewSeekMs);
+    seekPreviewPlayer->play();
+}
+
+void PlayerWindow::showPreviewFrame(const QVideoFrame &frame)
+{
+    if (!seekPreviewCard->isVisible() || previewSeekMs < 0 || frame.startTime() < 0)
+        return;
+    // Frames decoded on the way from an earlier key frame are skipped.
+    const qint64 frameMs = frame.startTime() / 1000;
+    if (frameMs < previewSeekMs - 500 || frameMs > previewSeekMs + 750)
+        return;
+    const QImage image = frame.toImage();
+    if (image.isNull())
+        return;
+    seekPreviewImage->setPixmap(QPixmap::fromImage(
+        image.scaled(seekPreviewImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    seekPreviewImage->setProperty("frameTimeMs", frameMs);
+    seekPreviewImage->show();
+    placePreviewCard();
+    seekPreviewPlayer->pause();
+}

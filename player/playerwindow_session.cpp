@@ -1,0 +1,51 @@
+#include "playerwindow.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMediaPlayer>
+#include <QSettings>
+
+#include <algorithm>
+
+void PlayerWindow::closeEvent(QCloseEvent *event)
+{
+    // A source switch or an encrypt/decrypt operation must finish first.
+    if (busy) {
+        event->ignore();
+        return;
+    }
+    clickTimer.stop();
+    restoreCursor();
+
+    settings->setValue(QStringLiteral("session/files"), playlistPaths);
+    settings->setValue(QStringLiteral("session/index"), currentIndex);
+    settings->setValue(QStringLiteral("session/positionMs"), playbackPlayer->position());
+    settings->sync();
+
+    // Each player gets an empty source before its device is deleted.
+    resetPreview();
+    unloadPlayback();
+    QWidget::closeEvent(event);
+}
+
+void PlayerWindow::restoreSession()
+{
+    const QStringList saved = settings->value(QStringLiteral("session/files")).toStringList();
+    QStringList kept;
+    for (const QString &path : saved) {
+        if (QFileInfo(path).isFile() && !kept.contains(path))
+            kept.append(path);
+    }
+    if (kept.isEmpty())
+        return;
+    for (const QString &path : std::as_const(kept))
+        appendPlaylistRow(path);
+
+    const int index = settings->value(QStringLiteral("session/index"), 0).toInt();
+    if (index < 0)
+        return;
+    // The index applies to the rebuilt list, without re-mapping.
+    const int row = std::min(index, int(playlistPaths.size()) - 1);
+    const qint64 position = std::max<qint64>(0, settings->value(QStringLiteral("session/positionMs"), 0).toLongLong());
+    playIndex(row, position);
+}
