@@ -1,0 +1,276 @@
+#include "playerwindow.h"
+
+#include "cinemabackdrop.h"
+#include "encrypteddevice.h"
+#include "videocanvas.h"
+#include "windowoutline.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QAudioOutput>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QSettings>
+#include <QShortcut>
+#include <QSlider>
+#include <QToolButton>
+#include <QVideoSink>
+
+#include <climits>
+
+PlayerWindow::PlayerWindow(const QString &settingsPath)
+{
+    setObjectName(QStringLiteral("playerWindow"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(1160, 720);
+    setMinimumSize(520, 320);
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+
+    videoSurface = new VideoCanvas(this);
+
+    settings = settingsPath.isEmpty()
+        ? new QSettings(QStringLiteral("Cinevault"), QStringLiteral("Cinevault"), this)
+        : new QSettings(settingsPath, QSettings::IniFormat, this);
+
+    loadLanguage(settings->value(QStringLiteral("view/language"), QStringLiteral("zh_CN")).toString());
+    setWindowTitle(text(QStringLiteral("app.title")));
+
+    resumeEnabled = settings->value(QStringLiteral("playback/resumeEnabled"), false).toBool();
+    seekSeconds = qBound(1, settings->value(QStringLiteral("playback/seekSeconds"), 30).toInt(), 600);
+    playlistVisible = settings->value(QStringLiteral("view/playlistVisible"), true).toBool();
+
+    buildUi();
+
+    audioOutput = new QAudioOutput(this);
+    audioOutput->setVolume(0.7f);
+    playbackPlayer = new QMediaPlayer(this);
+    playbackPlayer->setObjectName(QStringLiteral("playbackPlayer"));
+    playbackPlayer->setAudioOutput(audioOutput);
+    playbackPlayer->setVideoSink(videoSurface->videoSink());
+
+    // The preview player has no audio output: it stays silent.
+    seekPreviewPlayer = new QMediaPlayer(this);
+    seekPreviewPlayer->setObjectName(QStringLiteral("seekPreviewPlayer"));
+    previewSink = new QVideoSink(seekPreviewPlayer);
+    seekPreviewPlayer->setVideoSink(previewSink);
+
+    previewTimer.setSingleShot(true);
+    previewTimer.setInterval(180);
+    connectSignals();
+
+    // Drops land anywhere and mouse moves reach the event filter without a
+    // pressed button; only the outline painted on top refuses drops.
+    const auto widgets = findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        widget->setAcceptDrops(true);
+        widget->setAttribute(Qt::WA_MouseTracking);
+    }
+    if (windowOutline)
+        windowOutline->setAcceptDrops(false);
+    QCoreApplication::instance()->installEventFilter(this);
+
+    retranslateUi();
+    if (resumeEnabled)
+        restoreSession();
+    QTimer::singleShot(0, this, &PlayerWindow::layoutOverlays);
+}
+
+PlayerWindow::~PlayerWindow()
+{
+    // Child widgets are torn down after this body; their events must not reach
+    // a half-destroyed window.
+    QCoreApplication::instance()->removeEventFilter(this);
+
+    // Each player goes before the device it reads from.
+    seekPreviewPlayer->disconnect(this);
+    delete seekPreviewPlayer;
+    seekPreviewPlayer = nullptr;
+    previewSink = nullptr;
+    delete previewDevice;
+    previewDevice = nullptr;
+    playbackPlayer->disconnect(this);
+    delete playbackPlayer;
+    playbackPlayer = nullptr;
+    delete playbackDevice;
+    playbackDevice = nullptr;
+
+    restoreCursor();
+    QCoreApplication::removeTranslator(&qtTranslator);
+}
+
+void PlayerWindow::connectSignals()
+{
+    connect(basicSettingsAction, &QAction::triggered, this, [] {
+        // Settings dialog, basic page: connected when the settings dialog exists.
+    });
+    connect(playbackSettingsAction, &QAction::triggered, this, [] {
+        // Settings dialog, playback page: connected when the settings dialog exists.
+    });
+    connect(instructionsAction, &QAction::triggered, this, [] {
+        // User guide: connected when the help dialogs exist.
+    });
+    connect(aboutAction, &QAction::triggered, this, [] {
+        // About box: connected when the help dialogs exist.
+    });
+    connect(windowCloseButton, &QToolButton::clicked, this, &QWidget::close);
+    connect(windowMinimizeButton, &QToolButton::clicked, this, &QWidget::showMinimized);
+    connect(windowMaximizeButton, &QToolButton::clicked, this, &PlayerWindow::toggleMaximized);
+
+    const auto refreshCount = [this] {
+        playlistCount->setText(QStringLiteral("%1").arg(playlist->count(), 2, 10, QLatin1Char('0')));
+    };
+    QAbstractItemModel *model = playlist->model();
+    connect(model, &QAbstractItemModel::rowsInserted, playlistCount, refreshCount);
+    connect(model, &QAbstractItemModel::rowsRemoved, playlistCount, refreshCount);
+    connect(model, &QAbstractItemModel::modelReset, playlistCount, refreshCount);
+    connect(playlist, &QListWidget::customContextMenuRequested, this, &PlayerWindow::showPlaylistMenu);
+    connect(playlistAction, &QAction::toggled, this, &PlayerWindow::setPlaylistWanted);
+    connect(playlist, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { playIndex(playlist->row(item), -1); });
+    connect(&noticeTimer, &QTimer::timeout, playlistNotice, &QWidget::hide);
+    connect(&fullScreenButtonFadeTimer, &QTimer::timeout, this, &PlayerWindow::updateFullScreenButtonFade);
+
+    connect(&previewTimer, &QTimer::timeout, this, &PlayerWindow::requestPreviewFrame);
+    connect(seekPreviewPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        if (s == QMediaPlayer::LoadedMedia && previewTargetMs >= 0)
+            requestPreviewFrame();
+    });
+    connect(previewSink, &QVideoSink::videoFrameChanged, this, [](const QVideoFrame &) {
+        // Preview frame arrival: connected by the seek preview.
+    });
+    connect(openButton, &QToolButton::clicked, this, &PlayerWindow::chooseFile);
+    connect(playButton, &QToolButton::clicked, this, &PlayerWindow::togglePlayback);
+    connect(stopButton, &QToolButton::clicked, playbackPlayer, &QMediaPlayer::stop);
+    connect(fullScreenButton, &QToolButton::clicked, this, &PlayerWindow::toggleFullScreen);
+    connect(volumeButton, &QToolButton::clicked, this,
+            [this] { audioOutput->setMuted(!audioOutput->isMuted()); });
+    connect(audioOutput, &QAudioOutput::mutedChanged, this, &PlayerWindow::updateVolumeButton);
+    connect(volumeSlider, &QSlider::valueChanged, this, [this](int value) {
+        audioOutput->setVolume(float(value / 100.0));
+        // Moving the slider always unmutes.
+        if (audioOutput->isMuted())
+            audioOutput->setMuted(false);
+    });
+    auto *seekBack = new QShortcut(QKeySequence(Qt::Key_Left), this);
+    seekBack->setContext(Qt::WindowShortcut);
+    connect(seekBack, &QShortcut::activated, this, [this] { seekStep(false); });
+    auto *seekForward = new QShortcut(QKeySequence(Qt::Key_Right), this);
+    seekForward->setContext(Qt::WindowShortcut);
+    connect(seekForward, &QShortcut::activated, this, [this] { seekStep(true); });
+    connect(positionSlider, &QSlider::sliderMoved, this, [this](int value) { updateTime(value); });
+    connect(positionSlider, &QSlider::sliderReleased, this,
+            [this] { playbackPlayer->setPosition(positionSlider->value()); });
+    connect(positionSlider, &QSlider::valueChanged, this, [this](int value) {
+        // Clicks on the groove and keyboard steps; the player's own updates
+        // arrive with signals blocked.
+        if (!positionSlider->isSliderDown() && playbackPlayer->duration() > 0)
+            playbackPlayer->setPosition(value);
+    });
+    connect(playbackPlayer, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+        {
+            const QSignalBlocker blocker(positionSlider);
+            positionSlider->setRange(0, int(qBound(qint64(0), duration, qint64(INT_MAX))));
+        }
+        updateTime(-1);
+    });
+    connect(playbackPlayer, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        // While the handle is held it follows the user, not the player.
+        if (positionSlider->isSliderDown())
+            return;
+        {
+            const QSignalBlocker blocker(positionSlider);
+            positionSlider->setValue(int(qMin<qint64>(position, positionSlider->maximum())));
+        }
+        updateTime(-1);
+    });
+    connect(playbackPlayer, &QMediaPlayer::playbackStateChanged, this, [this] {
+        updatePlayButton();
+        updateFullScreenButtonFade();
+    });
+    connect(playbackPlayer, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &errorString) { showMediaError(errorString); });
+    connect(playbackPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        if (s == QMediaPlayer::LoadedMedia)
+            applyResumePosition();
+        else if (s == QMediaPlayer::EndOfMedia)
+            playNextEntry();
+    });
+
+    controlsHideTimer.setSingleShot(true);
+    controlsHideTimer.setInterval(2400);
+    connect(&controlsHideTimer, &QTimer::timeout, this, &PlayerWindow::hideControls);
+    clickTimer.setSingleShot(true);
+    clickTimer.setInterval(QApplication::doubleClickInterval());
+    connect(&clickTimer, &QTimer::timeout, this, [this] {
+        if (currentIndex >= 0)
+            togglePlayback();
+    });
+}
+
+void PlayerWindow::resetPreview()
+{
+    previewTimer.stop();
+    seekPreviewCard->hide();
+    if (seekPreviewPlayer->playbackState() == QMediaPlayer::PlayingState)
+        seekPreviewPlayer->pause();
+    previewTargetMs = -1;
+    previewSeekMs = -1;
+    previewSourceLoaded = false;
+    seekPreviewImage->clear();
+    seekPreviewImage->hide();
+    seekPreviewPlayer->stop();
+    seekPreviewPlayer->setSource(QUrl());
+    delete previewDevice;
+    previewDevice = nullptr;
+}
+
+void PlayerWindow::unloadPlayback()
+{
+    // The player gets an empty source before the device that fed it goes.
+    playbackPlayer->stop();
+    playbackPlayer->setSource(QUrl());
+    delete playbackDevice;
+    playbackDevice = nullptr;
+    videoSurface->clearFrame();
+}
+
+void PlayerWindow::resetPlayback()
+{
+    clickTimer.stop();
+    resetPreview();
+    noticeTimer.stop();
+    playlistNotice->hide();
+    resumePositionMs = -1;
+    currentIndex = -1;
+    unloadPlayback();
+    hideStatus();
+    playlist->setCurrentRow(-1);
+    resetTimeDisplay();
+    emptyState->show();
+    updateWindowTitle();
+    layoutOverlays();
+}
+
+void PlayerWindow::applyResumePosition()
+{
+    if (resumePositionMs < 0)
+        return;
+    // Never resume closer than one second to the end.
+    const qint64 duration = playbackPlayer->duration();
+    const qint64 last = duration > 1000 ? duration - 1000 : 0;
+    playbackPlayer->setPosition(qBound(qint64(0), resumePositionMs, last));
+    resumePositionMs = -1;
+    playbackPlayer->play();
+}
+
+void PlayerWindow::playNextEntry()
+{
+    // After the last entry the player stays at the end; no wrap-around.
+    if (currentIndex + 1 < playlistPaths.size())
+        playIndex(currentIndex + 1, -1);
+}

@@ -122,8 +122,17 @@ private:
 
     // --- core
     void connectSignals();
+    // Stops the main player, detaches and frees its device, blanks the canvas.
+    void unloadPlayback();
+    // Media-status reactions of the main player.
+    void applyResumePosition();
+    void playNextEntry();
 
     // --- playlist
+    // One card row for a path; the session restore builds rows the same way.
+    void appendPlaylistRow(const QString &path);
+    void removeEntry(int row);
+    void showPlaylistMenu(const QPoint &pos);
 
     // --- encrypted playback
     // The in-memory source URL: it only carries the stored file name.
@@ -141,6 +150,14 @@ private:
     // --- session
 
     // --- transport
+    // Slider range 0 to 0 and the placeholder time, as while nothing is loaded.
+    void resetTimeDisplay();
+    void hideStatus();
+    // Left and Right: a step of seekSeconds, never into the last 5 seconds.
+    void seekStep(bool forward);
+    void updatePlayButton();
+    void updateVolumeButton();
+    void showMediaError(const QString &errorString);
 
     // --- chrome
     void buildUi();

@@ -1,0 +1,266 @@
+#include "playerwindow.h"
+
+#include "cinemabackdrop.h"
+#include "encrypteddevice.h"
+#include "videocanvas.h"
+
+#include <QCollator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// Two paths name the same file when their canonical paths are equal; a file
+// that has disappeared has no canonical path and matches nothing.
+bool containsFile(const QStringList &paths, const QString &canonical)
+{
+    if (canonical.isEmpty())
+        return false;
+    return std::any_of(paths.begin(), paths.end(), [&canonical](const QString &path) {
+        return QFileInfo(path).canonicalFilePath() == canonical;
+    });
+}
+
+// File names in natural order (clip2 before clip10, case ignored); equal
+// names fall back to the full paths, compared exactly.
+void sortNaturally(QStringList &paths)
+{
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(paths.begin(), paths.end(), [&collator](const QString &a, const QString &b) {
+        const int order = collator.compare(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+        return order != 0 ? order < 0 : a < b;
+    });
+}
+
+QString regularFile(const QString &path)
+{
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+} // namespace
+
+void PlayerWindow::openFiles(const QStringList &paths, bool append)
+{
+    if (busy || paths.isEmpty())
+        return;
+
+    QStringList batch;
+    bool duplicate = false;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            continue;
+        const QString canonical = info.canonicalFilePath();
+        if (append && containsFile(playlistPaths, canonical)) {
+            duplicate = true;
+            continue;
+        }
+        if (containsFile(batch, canonical))
+            continue;
+        batch.append(info.absoluteFilePath());
+    }
+
+    if (!batch.isEmpty()) {
+        sortNaturally(batch);
+        if (!append) {
+            playlistPaths.clear();
+            playlist->clear();
+        }
+        const int firstNew = playlistPaths.size();
+        for (const QString &path : std::as_const(batch))
+            appendPlaylistRow(path);
+        if (!append)
+            playIndex(0, -1);
+        else if (currentIndex == -1)
+            playIndex(firstNew, -1);
+    }
+
+    if (duplicate) {
+        playlistNotice->setText(text(QStringLiteral("playlist.duplicate")));
+        playlistNotice->show();
+        layoutOverlays();
+        noticeTimer.start();
+    }
+}
+
+void PlayerWindow::appendPlaylistRow(const QString &path)
+{
+    playlistPaths.append(path);
+    auto *item = new QListWidgetItem(QFileInfo(path).fileName(), playlist);
+    item->setData(Qt::ToolTipRole, path);
+    item->setData(Qt::UserRole, EncryptedDevice::hasMarker(path));
+    item->setData(Qt::SizeHintRole, QSize(0, 78));
+}
+
+QStringList PlayerWindow::localFiles(const QMimeData *mime)
+{
+    QStringList files;
+    const auto urls = mime->urls();
+    for (const QUrl &url : urls) {
+        const QString file = regularFile(url.toLocalFile());
+        if (!file.isEmpty())
+            files.append(file);
+    }
+    if (!files.isEmpty())
+        return files;
+
+    const QString macFormat = QStringLiteral("public.file-url");
+    if (mime->hasFormat(macFormat)) {
+        const QUrl url = QUrl::fromEncoded(mime->data(macFormat).trimmed(), QUrl::TolerantMode);
+        const QString file = regularFile(url.toLocalFile());
+        if (!file.isEmpty())
+            return {file};
+    }
+
+    if (mime->hasText()) {
+        const QString textValue = mime->text().trimmed();
+        const QString file = regularFile(textValue.startsWith(QLatin1String("file:"))
+                                             ? QUrl(textValue).toLocalFile()
+                                             : textValue);
+        if (!file.isEmpty())
+            return {file};
+    }
+    return {};
+}
+
+bool PlayerWindow::dropFiles(const QMimeData *mime, const QPoint &globalPos)
+{
+    const QStringList files = localFiles(mime);
+    if (files.isEmpty())
+        return false;
+
+    if (playlistPanel->isVisible() && playlistPanel->rect().contains(playlistPanel->mapFromGlobal(globalPos))) {
+        openFiles(files, true);
+    } else if (files.size() == 1 && !playlistPaths.isEmpty() && EncryptedDevice::hasMarker(files.first())) {
+        // A single container dropped on the video joins the list and plays at
+        // once; the rest of the playlist stays.
+        const int count = playlistPaths.size();
+        const int previous = currentIndex;
+        openFiles(files, true);
+        if (previous != -1 && playlistPaths.size() > count)
+            playIndex(count, -1);
+    } else {
+        openFiles(files, false);
+    }
+    return true;
+}
+
+void PlayerWindow::playIndex(int index, qint64 positionMs)
+{
+    if (index < 0 || busy || index >= playlistPaths.size())
+        return;
+
+    clickTimer.stop();
+    const bool wasBusy = busy;
+    busy = true;
+    noticeTimer.stop();
+    playlistNotice->hide();
+
+    currentIndex = index;
+    resumePositionMs = positionMs;
+    playlist->setCurrentRow(index);
+
+    resetPreview();
+    unloadPlayback();
+    resetTimeDisplay();
+    hideStatus();
+    emptyState->hide();
+    updateWindowTitle();
+
+    // Tested on the file as it is now: the row's flag may be stale.
+    const QString path = playlistPaths.at(index);
+    if (EncryptedDevice::hasMarker(path)) {
+        if (!loadEncryptedEntry(path)) {
+            busy = wasBusy;
+            return;
+        }
+    } else {
+        playbackPlayer->setSource(QUrl::fromLocalFile(path));
+    }
+    // A resume position is applied, and play started, once the medium has loaded.
+    if (positionMs < 0)
+        playbackPlayer->play();
+    busy = wasBusy;
+}
+
+void PlayerWindow::chooseFile()
+{
+    restoreCursor();
+    QFileDialog dialog(this, text(QStringLiteral("dialog.openTitle")));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters({text(QStringLiteral("dialog.mediaFiles")), text(QStringLiteral("dialog.allFiles"))});
+    if (dialog.exec() == QDialog::Accepted)
+        openFiles(dialog.selectedFiles(), false);
+    if (isFullScreen() && controls->isHidden())
+        blankCursor();
+}
+
+void PlayerWindow::clearPlaylist()
+{
+    if (busy)
+        return;
+    playlistPaths.clear();
+    playlist->clear();
+    resetPlayback();
+}
+
+void PlayerWindow::removeEntry(int row)
+{
+    if (busy || row < 0 || row >= playlistPaths.size())
+        return;
+    const int current = currentIndex;
+    playlistPaths.removeAt(row);
+    delete playlist->takeItem(row);
+    if (row == current) {
+        // The entry that moved into the row plays; none left means empty.
+        if (row < playlistPaths.size())
+            playIndex(row, -1);
+        else
+            resetPlayback();
+        return;
+    }
+    if (row < current)
+        --currentIndex;
+    playlist->setCurrentRow(currentIndex);
+}
+
+void PlayerWindow::showPlaylistMenu(const QPoint &pos)
+{
+    if (busy)
+        return;
+    const int row = playlist->row(playlist->itemAt(pos));
+    const bool isRow = row >= 0;
+    const bool encrypted = isRow && EncryptedDevice::hasMarker(playlistPaths.at(row));
+
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("playlistContextMenu"));
+    QAction *remove = menu.addAction(text(QStringLiteral("playlist.remove")));
+    QAction *clear = menu.addAction(text(QStringLiteral("playlist.clear")));
+    menu.addSeparator();
+    QAction *encrypt = menu.addAction(text(QStringLiteral("playlist.encrypt")));
+    QAction *decrypt = menu.addAction(text(QStringLiteral("playlist.decrypt")));
+    remove->setEnabled(isRow);
+    clear->setEnabled(!playlistPaths.isEmpty());
+    encrypt->setEnabled(isRow && !encrypted);
+    decrypt->setEnabled(isRow && encrypted);
+    connect(remove, &QAction::triggered, this, [this, row] { removeEntry(row); });
+    connect(clear, &QAction::triggered, this, &PlayerWindow::clearPlaylist);
+    // encrypt and decrypt: connected when the file operations exist.
+
+    restoreCursor();
+    controlsHideTimer.stop();
+    menu.exec(playlist->viewport()->mapToGlobal(pos));
+    if (isFullScreen())
+        revealControls();
+}

@@ -1,0 +1,126 @@
+#include "playerwindow.h"
+
+#include <QAudioOutput>
+#include <QIcon>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+// Whole minutes (not wrapped into hours) and seconds: 65:07.
+QString clockText(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds - 60 * (seconds / 60), 2, 10, QLatin1Char('0'));
+}
+
+void setButtonState(QToolButton *button, const QString &iconName, const QString &caption)
+{
+    button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(iconName)));
+    button->setToolTip(caption);
+    button->setAccessibleName(caption);
+}
+
+} // namespace
+
+void PlayerWindow::togglePlayback()
+{
+    // No source while an entry is current: its passphrase dialog was
+    // cancelled, so load it again.
+    if (!playbackPlayer->sourceDevice() && playbackPlayer->source().isEmpty() && currentIndex >= 0
+        && !busy) {
+        playIndex(currentIndex, resumePositionMs);
+        return;
+    }
+    if (playbackPlayer->playbackState() == QMediaPlayer::PlayingState)
+        playbackPlayer->pause();
+    else
+        playbackPlayer->play();
+}
+
+void PlayerWindow::updateTime(qint64 positionMs)
+{
+    const qint64 position = positionMs < 0 ? playbackPlayer->position() : positionMs;
+    timeLabel->setText(clockText(position) + text(QStringLiteral("time.separator"))
+                       + clockText(playbackPlayer->duration()));
+}
+
+void PlayerWindow::resetTimeDisplay()
+{
+    {
+        const QSignalBlocker blocker(positionSlider);
+        positionSlider->setRange(0, 0);
+        positionSlider->setValue(0);
+    }
+    timeLabel->setText(text(QStringLiteral("time.placeholder")));
+}
+
+void PlayerWindow::seekStep(bool forward)
+{
+    const qint64 duration = playbackPlayer->duration();
+    if (!playbackPlayer->isSeekable() || duration <= 0)
+        return;
+    const qint64 step = qint64(seekSeconds) * 1000;
+    const qint64 position = playbackPlayer->position();
+    const qint64 clamped = qBound(qint64(0), position, duration);
+    qint64 target = clamped;
+    if (!forward) {
+        target = qMax(qint64(0), clamped - step);
+    } else if (duration > 5000) {
+        // A forward step never lands in the last 5 seconds, so it never ends
+        // the medium and moves on by itself.
+        const qint64 limit = duration - 5000;
+        if (position < 0)
+            target = qMin(step, limit);
+        else if (clamped >= limit)
+            target = position;
+        else
+            target = qMin(position + step, limit);
+    }
+    if (target != position)
+        playbackPlayer->setPosition(target);
+}
+
+void PlayerWindow::updatePlayButton()
+{
+    if (playbackPlayer->playbackState() == QMediaPlayer::PlayingState)
+        setButtonState(playButton, QStringLiteral("pause"), text(QStringLiteral("button.pause")));
+    else
+        setButtonState(playButton, QStringLiteral("play"), text(QStringLiteral("button.play")));
+}
+
+void PlayerWindow::updateVolumeButton()
+{
+    if (audioOutput->isMuted())
+        setButtonState(volumeButton, QStringLiteral("mute"), text(QStringLiteral("button.unmute")));
+    else
+        setButtonState(volumeButton, QStringLiteral("volume"), text(QStringLiteral("button.mute")));
+}
+
+void PlayerWindow::showMediaError(const QString &errorString)
+{
+    if (errorString.isEmpty())
+        return;
+    // A reason recorded by the encrypted playback wins over the backend's text.
+    statusDetail = statusKey.isEmpty() ? errorString : text(statusKey);
+    showStatus();
+}
+
+void PlayerWindow::showStatus()
+{
+    status->setText(text(QStringLiteral("status.playbackFailed")).arg(statusDetail));
+    status->adjustSize();
+    status->show();
+    status->raise();
+}
+
+void PlayerWindow::hideStatus()
+{
+    statusDetail.clear();
+    statusKey.clear();
+    status->hide();
+}
