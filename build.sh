@@ -39,7 +39,15 @@ run)
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     configure_and_build build
-    (cd build && ctest --output-on-failure --timeout 600)
+    # The tests get a credential store of their own, never the user's: a
+    # private session bus with a keyring daemon unlocked for this run, whose
+    # files live in a temporary folder.
+    keyring_dir=$(mktemp -d)
+    trap 'rm -rf "$keyring_dir"' EXIT
+    dbus-run-session -- bash -c '
+        echo -n cinevault-tests | XDG_DATA_HOME="$1" XDG_RUNTIME_DIR="$1" \
+            gnome-keyring-daemon --unlock --components=secrets >/dev/null
+        cd build && ctest --output-on-failure --timeout 600' keyring "$keyring_dir" </dev/null
     # The container code once more under AddressSanitizer and UBSan.
     configure_and_build build-sanitize -DCINEVAULT_SANITIZE=ON -DCINEVAULT_CONTAINER_ONLY=ON
     (cd build-sanitize && ctest --output-on-failure --timeout 1200 -L crypto)
