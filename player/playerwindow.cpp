@@ -140,9 +140,7 @@ void PlayerWindow::connectSignals()
         if (s == QMediaPlayer::LoadedMedia && previewTargetMs >= 0)
             requestPreviewFrame();
     });
-    connect(previewSink, &QVideoSink::videoFrameChanged, this, [](const QVideoFrame &) {
-        // Preview frame arrival: connected by the seek preview.
-    });
+    connect(previewSink, &QVideoSink::videoFrameChanged, this, &PlayerWindow::showPreviewFrame);
     connect(openButton, &QToolButton::clicked, this, &PlayerWindow::chooseFile);
     connect(playButton, &QToolButton::clicked, this, &PlayerWindow::togglePlayback);
     connect(stopButton, &QToolButton::clicked, playbackPlayer, &QMediaPlayer::stop);
