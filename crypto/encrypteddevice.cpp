@@ -1,0 +1,166 @@
+#include "encrypteddevice.h"
+
+#include "primitives.h"
+
+#include <QFile>
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t maxCachedChunks = 4;
+// Unbuffered, so every read reaches readData and the base class keeps no plaintext.
+constexpr QIODevice::OpenMode deviceMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+
+} // namespace
+
+EncryptedDevice::EncryptedDevice(QObject *parent)
+    : QIODevice(parent)
+{
+}
+
+EncryptedDevice::~EncryptedDevice()
+{
+    close();
+}
+
+vcrypt::Result EncryptedDevice::unlock(const QString &path, const QString &password)
+{
+    close();
+    QMutexLocker lock(&mutex);
+    auto opened = std::make_unique<vcrypt::Reader>();
+    vcrypt::Result result = opened->open(path, password);
+    if (!result.ok())
+        return result;
+    reader = std::move(opened);
+    position = 0;
+    failed = false;
+    QIODevice::open(deviceMode);
+    setErrorString(QString());
+    return {};
+}
+
+std::unique_ptr<EncryptedDevice> EncryptedDevice::cloneUnlocked() const
+{
+    QMutexLocker lock(&mutex);
+    if (!reader || failed)
+        return nullptr;
+    std::unique_ptr<vcrypt::Reader> clonedReader = reader->cloneUnlocked();
+    if (!clonedReader)
+        return nullptr;
+    auto clone = std::make_unique<EncryptedDevice>();
+    clone->reader = std::move(clonedReader);
+    clone->QIODevice::open(deviceMode);
+    return clone;
+}
+
+QString EncryptedDevice::originalName() const
+{
+    QMutexLocker lock(&mutex);
+    return reader ? reader->originalName() : QString();
+}
+
+qint64 EncryptedDevice::cachedBytes() const
+{
+    QMutexLocker lock(&mutex);
+    qint64 total = 0;
+    for (const CacheEntry &entry : cache)
+        total += entry.plaintext.size();
+    return total;
+}
+
+bool EncryptedDevice::hasMarker(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(vcrypt::magicSize) == QByteArray(vcrypt::magic, vcrypt::magicSize);
+}
+
+bool EncryptedDevice::isSequential() const
+{
+    return false;
+}
+
+void EncryptedDevice::close()
+{
+    QMutexLocker lock(&mutex);
+    QIODevice::close();
+    clearCache();
+    reader.reset();
+    position = 0;
+    failed = false;
+}
+
+qint64 EncryptedDevice::size() const
+{
+    QMutexLocker lock(&mutex);
+    return reader ? qint64(reader->size()) : 0;
+}
+
+bool EncryptedDevice::seek(qint64 pos)
+{
+    QMutexLocker lock(&mutex);
+    if (!reader || failed || pos < 0 || pos > qint64(reader->size()) || !QIODevice::seek(pos))
+        return false;
+    position = pos;
+    return true;
+}
+
+qint64 EncryptedDevice::readData(char *data, qint64 maxSize)
+{
+    QMutexLocker lock(&mutex);
+    if (!reader || failed)
+        return -1;
+    maxSize = std::min(maxSize, qint64(reader->size()) - position);
+    qint64 done = 0;
+    while (done < maxSize) {
+        const quint64 index = quint64(position / vcrypt::chunkSize);
+        auto hit = std::find_if(cache.begin(), cache.end(), [index](const CacheEntry &entry) { return entry.index == index; });
+        if (hit != cache.end()) {
+            cache.splice(cache.begin(), cache, hit);
+        } else {
+            // A miss decrypts into the evicted entry's buffer (erased first) or a new one.
+            std::list<CacheEntry> slot;
+            if (cache.size() == maxCachedChunks) {
+                slot.splice(slot.begin(), cache, std::prev(cache.end()));
+                vcrypt::wipe(slot.front().plaintext);
+            } else {
+                slot.emplace_back();
+            }
+            slot.front().index = index;
+            const vcrypt::Result result = reader->readChunk(index, slot.front().plaintext);
+            if (!result.ok()) {
+                if (done > 0)
+                    OPENSSL_cleanse(data, size_t(done));
+                failed = true;
+                setErrorString(result.errorKey);
+                clearCache();
+                lock.unlock();
+                emit authenticationFailed(result.errorKey);
+                return -1;
+            }
+            cache.splice(cache.begin(), slot);
+        }
+        const QByteArray &plaintext = cache.front().plaintext;
+        const qint64 offset = position % vcrypt::chunkSize;
+        const qint64 count = std::min(plaintext.size() - offset, maxSize - done);
+        std::memcpy(data + done, plaintext.constData() + offset, size_t(count));
+        done += count;
+        position += count;
+    }
+    return done;
+}
+
+qint64 EncryptedDevice::writeData(const char *, qint64)
+{
+    return -1;
+}
+
+void EncryptedDevice::clearCache()
+{
+    for (CacheEntry &entry : cache)
+        vcrypt::wipe(entry.plaintext);
+    cache.clear();
+}

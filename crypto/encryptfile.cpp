@@ -1,0 +1,184 @@
+#include "primitives.h"
+#include "reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vcrypt {
+
+namespace {
+
+bool cancelled(const std::atomic<bool> *cancel)
+{
+    return cancel && cancel->load();
+}
+
+void report(const Progress &progress, qint64 done, qint64 total)
+{
+    if (progress)
+        progress(done, total);
+}
+
+// Refuses a target that is the source or that already exists in any form.
+Result checkPaths(const QString &source, const QString &target)
+{
+    const QFileInfo sourceInfo(source);
+    const QFileInfo targetInfo(target);
+    if (targetInfo.absoluteFilePath() == sourceInfo.absoluteFilePath())
+        return fail(error::samePath);
+    const QString canonicalTarget = targetInfo.canonicalFilePath();
+    if (!canonicalTarget.isEmpty() && canonicalTarget == sourceInfo.canonicalFilePath())
+        return fail(error::samePath);
+    if (targetInfo.exists() || targetInfo.isSymLink())
+        return fail(error::exists);
+    return {};
+}
+
+// The output goes to a temporary file that only a commit renames into place.
+Result openOutput(QSaveFile &output)
+{
+    output.setDirectWriteFallback(false);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(error::write, output.errorString());
+    return {};
+}
+
+Result commitOutput(QSaveFile &output, const QString &source, const QString &target,
+                    const std::atomic<bool> *cancel)
+{
+    if (cancelled(cancel))
+        return fail(error::cancelled);
+    if (Result result = checkPaths(source, target); !result.ok())
+        return result;
+    if (!output.commit())
+        return fail(error::write, output.errorString());
+    return {};
+}
+
+// A fresh header with the fixed constants, the sizes and the name; the rest is zero.
+Result buildHeader(const QString &source, quint64 size, quint64 chunks, QByteArray &header)
+{
+    header = QByteArray(headerSize, '\0');
+    std::memcpy(header.data(), magic, magicSize);
+    setField<quint32>(header, versionOffset, formatVersion);
+    setField<quint32>(header, headerSizeOffset, headerSize);
+    setField<quint32>(header, chunkSizeOffset, chunkSize);
+    setField<quint32>(header, iterationsOffset, iterationCount);
+    if (!sizeFits(size, chunks))
+        return fail(error::format);
+    setField<quint64>(header, plaintextSizeOffset, size);
+    setField<quint64>(header, chunkCountOffset, chunks);
+    const QByteArray name = QFileInfo(source).fileName().toUtf8();
+    if (name.size() > maxNameBytes)
+        return fail(error::name);
+    setField<quint32>(header, nameLengthOffset, quint32(name.size()));
+    std::memcpy(header.data() + nameOffset, name.constData(), size_t(name.size()));
+    return {};
+}
+
+} // namespace
+
+Result encryptFile(const QString &source, const QString &target, const QString &password,
+                   const Progress &progress, const std::atomic<bool> *cancel)
+{
+    if (!validPassword(password))
+        return fail(error::password);
+    if (Result result = checkPaths(source, target); !result.ok())
+        return result;
+    if (cancelled(cancel))
+        return fail(error::cancelled);
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fail(error::read, input.errorString());
+
+    const quint64 size = quint64(input.size());
+    const quint64 chunks = chunkCountFor(size);
+    QByteArray header;
+    if (Result result = buildHeader(source, size, chunks, header); !result.ok())
+        return result;
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(header.data() + saltOffset), saltSize + noncePrefixSize) != 1)
+        return fail(error::crypto);
+
+    Key key;
+    report(progress, 0, qint64(size));
+    if (!derive(password, header.mid(saltOffset, saltSize), key))
+        return fail(error::crypto);
+    QByteArray tag;
+    if (!headerTag(true, key, header, tag))
+        return fail(error::crypto);
+    std::memcpy(header.data() + headerTagOffset, tag.constData(), tagSize);
+    const QByteArray digest = headerDigestOf(header);
+
+    QSaveFile output(target);
+    if (Result result = openOutput(output); !result.ok())
+        return result;
+    if (output.write(header) != headerSize)
+        return fail(error::write, output.errorString());
+
+    QByteArray plaintext;
+    QByteArray ciphertext;
+    quint64 done = 0;
+    for (quint64 index = 0; index < chunks; ++index) {
+        if (cancelled(cancel))
+            return fail(error::cancelled);
+        const qint64 length = qint64(std::min<quint64>(size - done, chunkSize));
+        plaintext.resize(length);
+        if (input.read(plaintext.data(), length) != length) {
+            wipe(plaintext);
+            return fail(error::read, input.errorString());
+        }
+        const bool sealed = chunkCrypt(true, key, header, digest, index, plaintext, ciphertext, tag);
+        wipe(plaintext);
+        if (!sealed)
+            return fail(error::crypto);
+        if (output.write(ciphertext) != ciphertext.size() || output.write(tag) != tagSize)
+            return fail(error::write, output.errorString());
+        done += quint64(length);
+        report(progress, qint64(done), qint64(size));
+    }
+    if (quint64(input.size()) != size)
+        return fail(error::changed);
+    return commitOutput(output, source, target, cancel);
+}
+
+Result decryptFile(const QString &source, const QString &target, const QString &password,
+                   const Progress &progress, const std::atomic<bool> *cancel)
+{
+    if (Result result = checkPaths(source, target); !result.ok())
+        return result;
+    if (cancelled(cancel))
+        return fail(error::cancelled);
+    Reader reader;
+    if (Result result = reader.open(source, password); !result.ok())
+        return result;
+    QSaveFile output(target);
+    if (Result result = openOutput(output); !result.ok())
+        return result;
+
+    const qint64 total = qint64(reader.size());
+    report(progress, 0, total);
+    QByteArray plaintext;
+    qint64 done = 0;
+    for (quint64 index = 0; index < reader.chunkCount(); ++index) {
+        if (cancelled(cancel))
+            return fail(error::cancelled);
+        if (Result result = reader.readChunk(index, plaintext); !result.ok())
+            return result;
+        const qint64 length = plaintext.size();
+        const qint64 written = output.write(plaintext);
+        wipe(plaintext);
+        if (written != length)
+            return fail(error::write, output.errorString());
+        done += written;
+        report(progress, done, total);
+    }
+    return commitOutput(output, source, target, cancel);
+}
+
+} // namespace vcrypt

@@ -1,0 +1,136 @@
+#include "reader.h"
+
+#include "primitives.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace vcrypt {
+
+struct Reader::Impl
+{
+    QFile file;
+    Key key;
+    QByteArray header;
+    QByteArray headerDigest;
+    quint64 size = 0;
+    quint64 chunkCount = 0;
+    QString originalName;
+    bool unlocked = false;
+    // Scratch for one chunk's ciphertext, reused so that sequential reads
+    // do not allocate a fresh megabyte per chunk.
+    QByteArray ciphertext;
+};
+
+namespace {
+
+// The file is read in whole chunk records, so Qt's read buffer would only copy.
+constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+
+bool structureValid(const QByteArray &header)
+{
+    return header.startsWith(QByteArray::fromRawData(magic, magicSize))
+        && fieldAt<quint32>(header, versionOffset) == formatVersion
+        && fieldAt<quint32>(header, headerSizeOffset) == quint32(headerSize)
+        && fieldAt<quint32>(header, chunkSizeOffset) == quint32(chunkSize)
+        && fieldAt<quint32>(header, iterationsOffset) == iterationCount
+        && fieldAt<quint32>(header, nameLengthOffset) <= quint32(maxNameBytes);
+}
+
+} // namespace
+
+Reader::Reader()
+    : d(std::make_unique<Impl>())
+{
+}
+
+Reader::~Reader() = default;
+
+Result Reader::open(const QString &path, const QString &password)
+{
+    d = std::make_unique<Impl>();
+    if (!validPassword(password))
+        return fail(error::password);
+    d->file.setFileName(path);
+    if (!d->file.open(readMode))
+        return fail(error::read, d->file.errorString());
+    d->header = d->file.read(headerSize);
+    if (d->header.size() < headerSize || !structureValid(d->header))
+        return fail(error::format);
+
+    const quint64 size = fieldAt<quint64>(d->header, plaintextSizeOffset);
+    const quint64 chunks = fieldAt<quint64>(d->header, chunkCountOffset);
+    const quint32 nameLength = fieldAt<quint32>(d->header, nameLengthOffset);
+    if (chunks != chunkCountFor(size) || !sizeFits(size, chunks)
+        || quint64(d->file.size()) != size + tagSize * chunks + headerSize)
+        return fail(error::format);
+
+    if (!derive(password, d->header.mid(saltOffset, saltSize), d->key))
+        return fail(error::crypto);
+    QByteArray tag = d->header.mid(headerTagOffset, tagSize);
+    if (!headerTag(false, d->key, d->header, tag))
+        return fail(error::auth);
+
+    d->size = size;
+    d->chunkCount = chunks;
+    d->originalName = QString::fromUtf8(d->header.constData() + nameOffset, nameLength);
+    d->headerDigest = headerDigestOf(d->header);
+    d->unlocked = true;
+    return {};
+}
+
+Result Reader::readChunk(quint64 index, QByteArray &output)
+{
+    wipe(output);
+    if (!d->unlocked || index >= d->chunkCount)
+        return fail(error::format);
+    if (!d->file.seek(qint64(headerSize + index * chunkRecordSize)))
+        return fail(error::read, d->file.errorString());
+
+    const qint64 length = qint64(std::min<quint64>(d->size - index * chunkSize, chunkSize));
+    d->ciphertext.resize(length);
+    QByteArray tag(tagSize, Qt::Uninitialized);
+    if (d->file.read(d->ciphertext.data(), length) != length || d->file.read(tag.data(), tagSize) != tagSize)
+        return fail(error::read, d->file.errorString());
+
+    if (!chunkCrypt(false, d->key, d->header, d->headerDigest, index, d->ciphertext, output, tag))
+        return fail(error::auth);
+    return {};
+}
+
+quint64 Reader::size() const
+{
+    return d->size;
+}
+
+quint64 Reader::chunkCount() const
+{
+    return d->chunkCount;
+}
+
+QString Reader::originalName() const
+{
+    return d->originalName;
+}
+
+std::unique_ptr<Reader> Reader::cloneUnlocked() const
+{
+    if (!d->unlocked)
+        return nullptr;
+    auto clone = std::make_unique<Reader>();
+    Impl &c = *clone->d;
+    c.file.setFileName(d->file.fileName());
+    if (!c.file.open(readMode) || c.file.size() != d->file.size() || c.file.read(headerSize) != d->header)
+        return nullptr;
+    c.key = d->key;
+    c.header = d->header;
+    c.headerDigest = d->headerDigest;
+    c.size = d->size;
+    c.chunkCount = d->chunkCount;
+    c.originalName = d->originalName;
+    c.unlocked = true;
+    return clone;
+}
+
+} // namespace vcrypt

@@ -1,0 +1,139 @@
+#include "primitives.h"
+
+#include <QCryptographicHash>
+#include <QTextBoundaryFinder>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <cstring>
+
+namespace vcrypt {
+
+namespace {
+
+const unsigned char *bytesOf(const QByteArray &buffer)
+{
+    return reinterpret_cast<const unsigned char *>(buffer.constData());
+}
+
+} // namespace
+
+Key::~Key()
+{
+    OPENSSL_cleanse(bytes, sizeof bytes);
+}
+
+bool validPassword(const QString &password)
+{
+    if (password.contains(QChar(u'\0')))
+        return false;
+    QByteArray utf8 = password.toUtf8();
+    const bool fits = utf8.size() <= maxPasswordBytes;
+    wipe(utf8);
+    if (!fits)
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, password);
+    int clusters = 0;
+    while (clusters <= maxPasswordClusters && finder.toNextBoundary() != -1)
+        ++clusters;
+    return clusters >= minPasswordClusters && clusters <= maxPasswordClusters;
+}
+
+bool derive(const QString &password, const QByteArray &salt, Key &key)
+{
+    QByteArray utf8 = password.toUtf8();
+    const bool ok = PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), bytesOf(salt), int(salt.size()),
+                                      int(iterationCount), EVP_sha256(), keySize, key.bytes)
+        == 1;
+    wipe(utf8);
+    return ok;
+}
+
+QByteArray nonce(const QByteArray &header, quint64 index)
+{
+    QByteArray iv(nonceSize, Qt::Uninitialized);
+    std::memcpy(iv.data(), header.constData() + noncePrefixOffset, noncePrefixSize);
+    qToBigEndian(index, iv.data() + noncePrefixSize);
+    return iv;
+}
+
+bool crypt(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray &aad,
+           const QByteArray &input, QByteArray &output, QByteArray &tag)
+{
+    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+    if (!context)
+        return false;
+    const int direction = encrypt ? 1 : 0;
+    output.resize(input.size() + tagSize);
+    auto *out = reinterpret_cast<unsigned char *>(output.data());
+    unsigned char computedTag[tagSize];
+    int produced = 0;
+    int finalLength = 0;
+    int aadLength = 0;
+    const bool ok = EVP_CipherInit_ex(context, EVP_aes_256_gcm(), nullptr, nullptr, nullptr, direction) == 1
+        && EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_IVLEN, int(iv.size()), nullptr) == 1
+        && EVP_CipherInit_ex(context, nullptr, nullptr, key.bytes, bytesOf(iv), direction) == 1
+        && EVP_CipherUpdate(context, nullptr, &aadLength, bytesOf(aad), int(aad.size())) == 1
+        && (input.isEmpty() || EVP_CipherUpdate(context, out, &produced, bytesOf(input), int(input.size())) == 1)
+        && (encrypt
+            || (tag.size() == tagSize
+                && EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, tagSize, const_cast<char *>(tag.constData()))
+                    == 1))
+        && EVP_CipherFinal_ex(context, out + produced, &finalLength) == 1
+        && (!encrypt || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, tagSize, computedTag) == 1);
+    EVP_CIPHER_CTX_free(context);
+    if (!ok) {
+        wipe(output);
+        return false;
+    }
+    if (encrypt)
+        tag = QByteArray(reinterpret_cast<const char *>(computedTag), tagSize);
+    output.resize(produced + finalLength);
+    return true;
+}
+
+void wipe(QByteArray &buffer)
+{
+    if (!buffer.isEmpty())
+        OPENSSL_cleanse(buffer.data(), size_t(buffer.size())); // data() detaches a shared copy first
+    buffer.resize(0);
+}
+
+Result fail(const char *key, const QString &detail)
+{
+    return Result{QString::fromLatin1(key), detail};
+}
+
+quint64 chunkCountFor(quint64 plaintextSize)
+{
+    return plaintextSize / chunkSize + (plaintextSize % chunkSize != 0 ? 1 : 0);
+}
+
+bool sizeFits(quint64 plaintextSize, quint64 chunkCount)
+{
+    return plaintextSize <= maxPayload && (maxPayload - plaintextSize) / tagSize >= chunkCount;
+}
+
+QByteArray headerDigestOf(const QByteArray &header)
+{
+    return QCryptographicHash::hash(header, QCryptographicHash::Sha256);
+}
+
+bool headerTag(bool seal, const Key &key, const QByteArray &header, QByteArray &tag)
+{
+    QByteArray nothing;
+    return crypt(seal, key, nonce(header, headerNonceIndex), QByteArray::fromRawData(header.constData(), headerTagOffset),
+                 QByteArray(), nothing, tag);
+}
+
+bool chunkCrypt(bool seal, const Key &key, const QByteArray &header, const QByteArray &headerDigest,
+                quint64 index, const QByteArray &input, QByteArray &output, QByteArray &tag)
+{
+    QByteArray aad(digestSize + 8, Qt::Uninitialized);
+    std::memcpy(aad.data(), headerDigest.constData(), digestSize);
+    qToLittleEndian(index, aad.data() + digestSize);
+    return crypt(seal, key, nonce(header, index), aad, input, output, tag);
+}
+
+} // namespace vcrypt

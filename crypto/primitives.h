@@ -1,0 +1,90 @@
+#pragma once
+
+// Internals of the container code, shared by its implementation files and
+// its known-answer tests. Not part of the library's public interface.
+
+#include "vcrypt.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+namespace vcrypt {
+
+namespace error {
+inline constexpr char password[] = "error.password";
+inline constexpr char read[] = "error.read";
+inline constexpr char format[] = "error.format";
+inline constexpr char crypto[] = "error.crypto";
+inline constexpr char auth[] = "error.auth";
+inline constexpr char cancelled[] = "error.cancelled";
+inline constexpr char write[] = "error.write";
+inline constexpr char exists[] = "error.exists";
+inline constexpr char samePath[] = "error.samePath";
+inline constexpr char changed[] = "error.changed";
+inline constexpr char name[] = "error.name";
+} // namespace error
+
+// Header fields (all integers little-endian).
+inline constexpr int versionOffset = 8;
+inline constexpr int headerSizeOffset = 12;
+inline constexpr int chunkSizeOffset = 16;
+inline constexpr int iterationsOffset = 20;
+inline constexpr int plaintextSizeOffset = 24;
+inline constexpr int chunkCountOffset = 32;
+inline constexpr int saltOffset = 40;
+inline constexpr int saltSize = 16;
+inline constexpr int noncePrefixOffset = 56;
+inline constexpr int noncePrefixSize = 4;
+inline constexpr int nameLengthOffset = 60;
+inline constexpr int nameOffset = 64;
+inline constexpr int headerTagOffset = headerSize - tagSize;
+
+inline constexpr int keySize = 32;
+inline constexpr int nonceSize = 12;
+inline constexpr int digestSize = 32;
+// Largest plaintext size + 16 x chunk count that keeps the file size within 2^63 - 1.
+inline constexpr quint64 maxPayload = 0x7fffffffffffefffULL;
+// The header tag's nonce ends in eight 0xFF bytes, which no chunk index reaches.
+inline constexpr quint64 headerNonceIndex = ~quint64(0);
+
+// The AES-256 key: zero when created, erased when it goes away.
+struct Key
+{
+    unsigned char bytes[keySize] = {};
+    ~Key();
+};
+
+template <typename T>
+T fieldAt(const QByteArray &header, int offset)
+{
+    return qFromLittleEndian<T>(header.constData() + offset);
+}
+
+template <typename T>
+void setField(QByteArray &header, int offset, T value)
+{
+    qToLittleEndian(value, header.data() + offset);
+}
+
+// PBKDF2-HMAC-SHA-256 of the UTF-8 passphrase over the salt into key.
+bool derive(const QString &password, const QByteArray &salt, Key &key);
+// The nonce prefix of header followed by index big-endian.
+QByteArray nonce(const QByteArray &header, quint64 index);
+// One AES-256-GCM operation. Encrypting fills tag; decrypting checks it.
+// On failure output is erased and empty, and tag is unchanged.
+bool crypt(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray &aad,
+           const QByteArray &input, QByteArray &output, QByteArray &tag);
+// Erases the bytes and empties the buffer, keeping its allocation for reuse.
+void wipe(QByteArray &buffer);
+Result fail(const char *key, const QString &detail = QString());
+
+quint64 chunkCountFor(quint64 plaintextSize);
+bool sizeFits(quint64 plaintextSize, quint64 chunkCount);
+QByteArray headerDigestOf(const QByteArray &header);
+// Computes (seal) or checks the tag over the first 4080 header bytes.
+bool headerTag(bool seal, const Key &key, const QByteArray &header, QByteArray &tag);
+// Seals or opens chunk index, bound to the header digest and its position.
+bool chunkCrypt(bool seal, const Key &key, const QByteArray &header, const QByteArray &headerDigest,
+                quint64 index, const QByteArray &input, QByteArray &output, QByteArray &tag);
+
+} // namespace vcrypt
