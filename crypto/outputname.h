@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Output names of encryption and decryption, shared by the player and the
-// command-line tool so both name their results the same way.
+// Output names of encryption and decryption, and the message of a failed
+// operation, shared by the player and the command-line tool so both name
+// their results and word their failures the same way.
 namespace vcrypt {
 
 // clip.mp4 -> clip.mp4.lockclip
@@ -14,5 +15,10 @@ QString decryptedFileName(const QString &containerPath, const QString &storedNam
 // The first path in directory for fileName that neither exists nor is a
 // (possibly dangling) symbolic link: base-1.ext, base-2.ext, ...
 QString uniqueOutputPath(const QString &directory, const QString &fileName);
+
+// The catalogue key of the message for a failed encrypt, decrypt or check
+// (for instance "error.auth" -> "encrypted.authFailed"); empty for
+// "error.cancelled", which is not an error to report.
+QString operationTextKey(const QString &errorKey);
 
 } // namespace vcrypt

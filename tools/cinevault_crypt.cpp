@@ -1,1 +1,32 @@
-int main() { return 0; }
+// cinevault-crypt: encrypt, decrypt, verify and inspect containers from the
+// command line, on the same library as the player.
+#include "arguments.h"
+#include "commands.h"
+#include "interrupt.h"
+#include "messages.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    // Before anything can block, so that Ctrl-C always cancels cleanly.
+    const std::atomic<bool> &interrupted = installInterruptHandler();
+
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QFile::decodeName(argv[i]);
+    Arguments arguments;
+    QString problem;
+    if (!parseArguments(words, arguments, problem)) {
+        printError(problem);
+        std::fputs(usageText, stderr);
+        return exitUsage;
+    }
+    if (arguments.help) {
+        std::fputs(usageText, stdout);
+        return exitSuccess;
+    }
+    return runCommand(arguments, interrupted);
+}

@@ -1,0 +1,308 @@
+// cinevault-crypt driven as a user or a script would: real processes, real
+// files, exit statuses and messages as the README documents them.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString passphrase = QStringLiteral("correct horse");
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray())
+{
+    QProcess process;
+    process.start(QStringLiteral(CINEVAULT_CRYPT), arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray randomBytes(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+QStringList entries(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                     QDir::Name);
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void defaultNamesBesideTheSource();
+    void verifyIntact();
+    void info_data();
+    void info();
+    void failures_data();
+    void failures();
+    void interruptLeavesNoOutput();
+
+private:
+    QString path(const QString &name) const { return shared.filePath(name); }
+
+    // A three-chunk container with its source, and a copy whose second
+    // chunk was altered, made once for the checks that only read them.
+    QTemporaryDir shared;
+    QByteArray sourceBytes;
+};
+
+void TestCli::initTestCase()
+{
+    QVERIFY(shared.isValid());
+    sourceBytes = randomBytes(2 * 1048576 + 4321);
+    QVERIFY(writeFile(path("clip.mp4"), sourceBytes));
+    QVERIFY(writeFile(path("pass.txt"), passphrase.toUtf8() + "\n"));
+    QVERIFY(writeFile(path("wrong.txt"), "wrong horse\n"));
+    const Run encrypted = runTool({"encrypt", path("clip.mp4"), "-o", path("clip.lockclip"),
+                                   "--passphrase-file", path("pass.txt")});
+    QCOMPARE(encrypted.code, 0);
+
+    QByteArray tampered = readAll(path("clip.lockclip"));
+    tampered[4096 + 1048592 + 100] = char(tampered.at(4096 + 1048592 + 100) ^ 0x01);
+    QVERIFY(writeFile(path("tampered.lockclip"), tampered));
+}
+
+void TestCli::roundTrip_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("encryptFile"); // empty: passphrase on standard input
+    QTest::addColumn<QByteArray>("decryptFile");
+    QTest::addColumn<QByteArray>("stdinLine");
+    QTest::newRow("empty, CRLF file then stdin") << qint64(0) << QByteArray("correct horse\r\n") << QByteArray()
+                                                 << QByteArray("correct horse\n");
+    QTest::newRow("1 MiB + 1, stdin then bare file")
+        << qint64(1048577) << QByteArray() << QByteArray("correct horse") << QByteArray("correct horse\nignored\n");
+    QTest::newRow("unicode passphrase, LF file then stdin")
+        << qint64(5000) << QByteArray("naïve 🙂 pässe\n") << QByteArray() << QByteArray("naïve 🙂 pässe\r\n");
+}
+
+void TestCli::roundTrip()
+{
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, encryptFile);
+    QFETCH(QByteArray, decryptFile);
+    QFETCH(QByteArray, stdinLine);
+
+    QTemporaryDir dir;
+    const QByteArray plain = randomBytes(size);
+    const QString source = dir.filePath("in.bin");
+    const QString container = dir.filePath("in.lockclip");
+    const QString output = dir.filePath("out.bin");
+    QVERIFY(writeFile(source, plain));
+
+    auto passphraseArguments = [&dir](const QByteArray &content) {
+        if (content.isEmpty())
+            return QStringList();
+        writeFile(dir.filePath("pass"), content);
+        return QStringList{"--passphrase-file", dir.filePath("pass")};
+    };
+    const Run encrypted = runTool(QStringList{"encrypt", source, "-o", container} + passphraseArguments(encryptFile),
+                                  stdinLine);
+    QCOMPARE(encrypted.code, 0);
+    QCOMPARE(encrypted.out, container + "\n");
+    QVERIFY(readAll(container).startsWith("VCRYPT01"));
+
+    const Run decrypted = runTool(QStringList{"decrypt", container, "-o", output} + passphraseArguments(decryptFile),
+                                  stdinLine);
+    QCOMPARE(decrypted.code, 0);
+    QCOMPARE(decrypted.err, QString());
+    QVERIFY(readAll(output) == plain);
+}
+
+void TestCli::defaultNamesBesideTheSource()
+{
+    QTemporaryDir dir;
+    const QByteArray plain = randomBytes(3000);
+    QVERIFY(writeFile(dir.filePath("clip.mp4"), plain));
+    const QByteArray line = passphrase.toUtf8() + "\n";
+
+    QCOMPARE(runTool({"encrypt", dir.filePath("clip.mp4"), "-q"}, line).out, dir.filePath("clip.mp4.lockclip") + "\n");
+    QCOMPARE(runTool({"encrypt", dir.filePath("clip.mp4"), "-q"}, line).out,
+             dir.filePath("clip.mp4-1.lockclip") + "\n");
+    // The stored name is clip.mp4, which still exists beside the container.
+    QCOMPARE(runTool({"decrypt", dir.filePath("clip.mp4.lockclip")}, line).out, dir.filePath("clip-1.mp4") + "\n");
+    QVERIFY(readAll(dir.filePath("clip-1.mp4")) == plain);
+    QCOMPARE(entries(dir.path()),
+             QStringList({"clip-1.mp4", "clip.mp4", "clip.mp4-1.lockclip", "clip.mp4.lockclip"}));
+}
+
+void TestCli::verifyIntact()
+{
+    const Run run = runTool({"verify", path("clip.lockclip"), "--passphrase-file", path("pass.txt")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, QStringLiteral("intact: 3 chunks, %1 bytes authenticated\n").arg(sourceBytes.size()));
+    QCOMPARE(entries(shared.path()),
+             QStringList({"clip.lockclip", "clip.mp4", "pass.txt", "tampered.lockclip", "wrong.txt"}));
+}
+
+void TestCli::info_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("authenticated");
+    QTest::newRow("no passphrase") << QStringList() << QByteArray("never read\n")
+                                   << "no (read without a passphrase; these fields are not yet authenticated)";
+    QTest::newRow("passphrase file")
+        << QStringList{"--passphrase-file", path("pass.txt")} << QByteArray()
+        << "yes (header verified with the passphrase; verify checks every chunk)";
+    QTest::newRow("authenticate from stdin")
+        << QStringList{"--authenticate"} << passphrase.toUtf8() + "\n"
+        << "yes (header verified with the passphrase; verify checks every chunk)";
+}
+
+void TestCli::info()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, authenticated);
+    const Run run = runTool(QStringList{"info", path("clip.lockclip")} + options, input);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, QStringLiteral("name: clip.mp4\nsize: %1\nchunks: 3\nauthenticated: %2\n")
+                          .arg(sourceBytes.size())
+                          .arg(authenticated));
+}
+
+void TestCli::failures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray good = passphrase.toUtf8() + "\n";
+    QTest::newRow("wrong passphrase") << QStringList{"decrypt", path("clip.lockclip"), "-o", path("out")}
+                                      << QByteArray("wrong horse\n") << 7
+                                      << "Wrong passphrase or tampered file. Try again or cancel.";
+    QTest::newRow("wrong passphrase for info")
+        << QStringList{"info", path("clip.lockclip"), "--passphrase-file", path("wrong.txt")} << QByteArray() << 7
+        << "Wrong passphrase or tampered file. Try again or cancel.";
+    QTest::newRow("tampered chunk fails verify")
+        << QStringList{"verify", path("tampered.lockclip")} << good << 7
+        << "chunk 2 of 3: Wrong passphrase or tampered file. Try again or cancel.";
+    QTest::newRow("tampered chunk fails decrypt")
+        << QStringList{"decrypt", path("tampered.lockclip"), "-o", path("out")} << good << 7
+        << "Wrong passphrase or tampered file. Try again or cancel.";
+    QTest::newRow("passphrase too short") << QStringList{"encrypt", path("clip.mp4"), "-o", path("out")}
+                                          << QByteArray("abc\n") << 3 << "Enter a passphrase of 4–19 characters.";
+    QTest::newRow("passphrase too long")
+        << QStringList{"decrypt", path("clip.lockclip"), "-o", path("out")} << QByteArray("abcdefghijklmnopqrst\n")
+        << 3 << "Enter a passphrase of 4–19 characters.";
+    QTest::newRow("no passphrase at all") << QStringList{"encrypt", path("clip.mp4"), "-o", path("out")}
+                                          << QByteArray() << 3 << "Enter a passphrase of 4–19 characters.";
+    QTest::newRow("existing output") << QStringList{"encrypt", path("clip.mp4"), "-o", path("wrong.txt")} << good
+                                     << 9 << "The output already exists or is the source file. Choose another path.";
+    QTest::newRow("output onto the source")
+        << QStringList{"decrypt", path("clip.lockclip"), "-o", path("clip.lockclip")} << good << 10
+        << "The output already exists or is the source file. Choose another path.";
+    QTest::newRow("not a container") << QStringList{"info", path("clip.mp4")} << QByteArray() << 5
+                                     << "Unsupported encrypted format, incomplete file or invalid length.";
+    QTest::newRow("missing source") << QStringList{"encrypt", path("missing.mp4"), "-o", path("out")} << good << 4
+                                    << "Cannot read the source file. Check that it exists and is accessible.";
+    QTest::newRow("passphrase file missing")
+        << QStringList{"verify", path("clip.lockclip"), "--passphrase-file", path("missing.txt")} << good << 2
+        << "cannot read the passphrase";
+    QTest::newRow("passphrase on the command line")
+        << QStringList{"decrypt", path("clip.lockclip"), "--passphrase", "correct horse"} << good << 2
+        << "unknown option or missing value: --passphrase";
+    QTest::newRow("unknown command") << QStringList{"shred", path("clip.mp4")} << QByteArray() << 2
+                                     << "expected one of the commands encrypt, decrypt, verify, info";
+}
+
+void TestCli::failures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    const QStringList before = entries(shared.path());
+    const QByteArray existing = readAll(path("wrong.txt"));
+    const Run run = runTool(arguments, input);
+    QCOMPARE(run.code, code);
+    QVERIFY2(run.err.contains("cinevault-crypt: " + message), qPrintable(run.err));
+    QCOMPARE(run.out, QString());
+    // Nothing is written, nothing is overwritten.
+    QCOMPARE(entries(shared.path()), before);
+    QCOMPARE(readAll(path("wrong.txt")), existing);
+}
+
+void TestCli::interruptLeavesNoOutput()
+{
+    QTemporaryDir dir;
+    // Sparse, so it costs no disk, but far too large to finish before the
+    // signal lands once the output has started to grow.
+    QFile source(dir.filePath("big.bin"));
+    QVERIFY(source.open(QIODevice::WriteOnly) && source.resize(qint64(1) << 30));
+    source.close();
+    QVERIFY(writeFile(dir.filePath("pass.txt"), passphrase.toUtf8()));
+
+    QProcess process;
+    process.start(QStringLiteral(CINEVAULT_CRYPT), {"encrypt", dir.filePath("big.bin"), "-o", dir.filePath("big.lockclip"),
+                                                    "--passphrase-file", dir.filePath("pass.txt")});
+    QVERIFY(process.waitForStarted());
+    // The output may be an unnamed temporary file, so watch what the process
+    // has written instead: a few chunks means the job is under way.
+    const QString io = QStringLiteral("/proc/%1/io").arg(process.processId());
+    auto bytesWritten = [&io] {
+        QFile file(io);
+        if (!file.open(QIODevice::ReadOnly))
+            return qint64(0);
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith("wchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        }
+        return qint64(0);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(bytesWritten() > 3 * 1048576, 60000);
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QVERIFY(process.readAllStandardError().contains("Cancelled"));
+    QCOMPARE(entries(dir.path()), QStringList({"big.bin", "pass.txt"}));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,179 @@
+#include "commands.h"
+
+#include "containerheader.h"
+#include "messages.h"
+#include "outputname.h"
+#include "passphrase_input.h"
+#include "progressbar.h"
+#include "reader.h"
+#include "vcrypt.h"
+
+#include <QFileInfo>
+
+#include <openssl/crypto.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+vcrypt::Result failure(const char *errorKey)
+{
+    return {QString::fromLatin1(errorKey), {}};
+}
+
+void printLine(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+}
+
+// Names from a container header may carry terminal control sequences.
+QString printable(QString name)
+{
+    for (QChar &c : name) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return name;
+}
+
+bool progressWanted(const Arguments &arguments)
+{
+    return !arguments.quiet && isatty(STDERR_FILENO);
+}
+
+// encrypt and decrypt: the output beside the input unless -o names one; the
+// written path goes to standard output for scripts.
+int runFileJob(const Arguments &arguments, const QString &passphrase, const std::atomic<bool> &interrupted)
+{
+    const bool encrypting = arguments.command == QLatin1String("encrypt");
+    QString target = arguments.output;
+    if (target.isEmpty()) {
+        // The stored name is not authenticated yet; decryptFile checks the
+        // header and fails before committing anything if it was forged.
+        HeaderFields fields;
+        if (!encrypting)
+            readHeaderFields(arguments.input, fields);
+        const QString name = encrypting ? vcrypt::encryptedFileName(arguments.input)
+                                        : vcrypt::decryptedFileName(arguments.input, fields.storedName);
+        target = vcrypt::uniqueOutputPath(QFileInfo(arguments.input).absolutePath(), name);
+    }
+    ProgressBar bar(encrypting ? QStringLiteral("Encrypting") : QStringLiteral("Decrypting"),
+                    progressWanted(arguments));
+    const vcrypt::Progress progress = [&bar](qint64 done, qint64 total) { bar.update(done, total); };
+    const vcrypt::Result result = encrypting
+        ? vcrypt::encryptFile(arguments.input, target, passphrase, progress, &interrupted)
+        : vcrypt::decryptFile(arguments.input, target, passphrase, progress, &interrupted);
+    bar.finish();
+    if (!result.ok())
+        return reportFailure(result);
+    printLine(target);
+    return exitSuccess;
+}
+
+// Authenticates every chunk and writes nothing. Every damaged chunk is
+// listed; the status is that of the first failure.
+int runVerify(const Arguments &arguments, const QString &passphrase, const std::atomic<bool> &interrupted)
+{
+    vcrypt::Reader reader;
+    const vcrypt::Result result = reader.open(arguments.input, passphrase);
+    if (!result.ok())
+        return reportFailure(result);
+
+    ProgressBar bar(QStringLiteral("Verifying"), progressWanted(arguments));
+    const qint64 total = qint64(reader.size());
+    bar.update(0, total);
+    vcrypt::Result firstFailure;
+    quint64 damaged = 0;
+    QByteArray plaintext;
+    for (quint64 index = 0; index < reader.chunkCount() && !interrupted.load(); ++index) {
+        const vcrypt::Result chunk = reader.readChunk(index, plaintext);
+        if (!chunk.ok()) {
+            bar.finish();
+            printError(QStringLiteral("chunk %1 of %2: %3")
+                           .arg(index + 1)
+                           .arg(reader.chunkCount())
+                           .arg(englishText(vcrypt::operationTextKey(chunk.errorKey))));
+            if (firstFailure.ok())
+                firstFailure = chunk;
+            ++damaged;
+        }
+        bar.update(qMin(total, qint64(index + 1) * vcrypt::chunkSize), total);
+    }
+    if (!plaintext.isEmpty())
+        OPENSSL_cleanse(plaintext.data(), size_t(plaintext.size()));
+    bar.finish();
+    if (interrupted.load())
+        return reportFailure(failure("error.cancelled"));
+    if (!firstFailure.ok()) {
+        printError(QStringLiteral("%1 of %2 chunks failed to verify.").arg(damaged).arg(reader.chunkCount()));
+        return exitCodeFor(firstFailure.errorKey);
+    }
+    printLine(QStringLiteral("intact: %1 chunks, %2 bytes authenticated")
+                  .arg(reader.chunkCount())
+                  .arg(reader.size()));
+    return exitSuccess;
+}
+
+void printInfo(const QString &storedName, quint64 size, quint64 chunkCount, const QString &authenticated)
+{
+    printLine(QStringLiteral("name: %1").arg(printable(storedName)));
+    printLine(QStringLiteral("size: %1").arg(size));
+    printLine(QStringLiteral("chunks: %1").arg(chunkCount));
+    printLine(QStringLiteral("authenticated: %1").arg(authenticated));
+}
+
+int runInfoWithoutPassphrase(const Arguments &arguments)
+{
+    HeaderFields fields;
+    const vcrypt::Result result = readHeaderFields(arguments.input, fields);
+    if (!result.ok())
+        return reportFailure(result);
+    printInfo(fields.storedName, fields.size, fields.chunkCount,
+              QStringLiteral("no (read without a passphrase; these fields are not yet authenticated)"));
+    return exitSuccess;
+}
+
+int runInfo(const Arguments &arguments, const QString &passphrase)
+{
+    vcrypt::Reader reader;
+    const vcrypt::Result result = reader.open(arguments.input, passphrase);
+    if (!result.ok())
+        return reportFailure(result);
+    printInfo(reader.originalName(), reader.size(), reader.chunkCount(),
+              QStringLiteral("yes (header verified with the passphrase; verify checks every chunk)"));
+    return exitSuccess;
+}
+
+} // namespace
+
+int runCommand(const Arguments &arguments, const std::atomic<bool> &interrupted)
+{
+    if (arguments.command == QLatin1String("info") && !arguments.authenticate)
+        return runInfoWithoutPassphrase(arguments);
+
+    const PassphraseInput input(arguments.passphraseFile, arguments.command == QLatin1String("encrypt"),
+                                interrupted);
+    switch (input.status) {
+    case PassphraseInput::Ok:
+        break;
+    case PassphraseInput::Interrupted:
+        return reportFailure(failure("error.cancelled"));
+    case PassphraseInput::Mismatch:
+        printError(englishText(QStringLiteral("operation.passwordMismatch")));
+        return exitUsage;
+    case PassphraseInput::Unreadable:
+        printError(QStringLiteral("cannot read the passphrase: %1").arg(input.problem));
+        return exitUsage;
+    }
+    if (!vcrypt::validPassword(input.passphrase))
+        return reportFailure(failure("error.password"));
+    if (interrupted.load())
+        return reportFailure(failure("error.cancelled"));
+
+    if (arguments.command == QLatin1String("verify"))
+        return runVerify(arguments, input.passphrase, interrupted);
+    if (arguments.command == QLatin1String("info"))
+        return runInfo(arguments, input.passphrase);
+    return runFileJob(arguments, input.passphrase, interrupted);
+}

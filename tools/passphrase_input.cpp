@@ -1,0 +1,157 @@
+#include "passphrase_input.h"
+
+#include "vcrypt.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <openssl/crypto.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Enough bytes to tell an acceptable passphrase plus its line break from an
+// overlong one, without reading an unbounded input into memory.
+constexpr int readLimit = vcrypt::maxPasswordBytes + 3;
+
+void wipeBytes(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
+}
+
+enum class ReadOutcome { Done, Failed, Interrupted };
+
+// Reads up to readLimit bytes, stopping after the first line break when
+// asked to. Waits in poll() so that Ctrl-C ends the wait.
+ReadOutcome readBytes(int fd, bool stopAtLineBreak, const std::atomic<bool> &interrupted, QByteArray &out)
+{
+    while (out.size() < readLimit) {
+        if (interrupted.load())
+            return ReadOutcome::Interrupted;
+        pollfd waiting = {fd, POLLIN, 0};
+        if (poll(&waiting, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return ReadOutcome::Failed;
+        }
+        char byte = 0;
+        const ssize_t got = read(fd, &byte, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ReadOutcome::Failed;
+        if (got == 0)
+            break;
+        out.append(byte);
+        OPENSSL_cleanse(&byte, 1);
+        if (stopAtLineBreak && out.endsWith('\n'))
+            break;
+    }
+    return interrupted.load() ? ReadOutcome::Interrupted : ReadOutcome::Done;
+}
+
+// One trailing "\n" or "\r\n" is not part of the passphrase.
+QString decodeWithoutLineBreak(QByteArray &bytes)
+{
+    if (bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    else if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    QString text = QString::fromUtf8(bytes);
+    wipeBytes(bytes);
+    return text;
+}
+
+void wipeText(QString &text)
+{
+    if (!text.isEmpty())
+        OPENSSL_cleanse(text.data(), size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
+void writeToTerminal(const char *text)
+{
+    const ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+// One line typed on the terminal with echo switched off.
+ReadOutcome promptHidden(const char *prompt, const std::atomic<bool> &interrupted, QString &entry)
+{
+    writeToTerminal(prompt);
+    termios saved = {};
+    const bool haveTerminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (haveTerminal) {
+        termios hidden = saved;
+        hidden.c_lflag &= ~tcflag_t(ECHO);
+        hidden.c_lflag |= ECHONL;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+    }
+    QByteArray bytes;
+    const ReadOutcome outcome = readBytes(STDIN_FILENO, true, interrupted, bytes);
+    if (haveTerminal)
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (outcome != ReadOutcome::Done || !bytes.endsWith('\n'))
+        writeToTerminal("\n");
+    entry = decodeWithoutLineBreak(bytes);
+    return outcome;
+}
+
+} // namespace
+
+PassphraseInput::PassphraseInput(const QString &passphraseFile, bool confirm,
+                                 const std::atomic<bool> &interrupted)
+{
+    QByteArray bytes;
+    ReadOutcome outcome = ReadOutcome::Done;
+    if (!passphraseFile.isEmpty()) {
+        const int fd = open(QFile::encodeName(passphraseFile).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            status = Unreadable;
+            problem = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        outcome = readBytes(fd, false, interrupted, bytes);
+        const int readError = errno;
+        close(fd);
+        if (outcome == ReadOutcome::Failed) {
+            wipeBytes(bytes);
+            status = Unreadable;
+            problem = QString::fromLocal8Bit(std::strerror(readError));
+            return;
+        }
+        passphrase = decodeWithoutLineBreak(bytes);
+    } else if (isatty(STDIN_FILENO)) {
+        outcome = promptHidden("Passphrase: ", interrupted, passphrase);
+        // A passphrase the rule refuses is reported at once, not confirmed.
+        if (outcome == ReadOutcome::Done && confirm && vcrypt::validPassword(passphrase)) {
+            QString repeated;
+            outcome = promptHidden("Repeat passphrase: ", interrupted, repeated);
+            if (outcome == ReadOutcome::Done && repeated != passphrase)
+                status = Mismatch;
+            wipeText(repeated);
+        }
+    } else {
+        outcome = readBytes(STDIN_FILENO, true, interrupted, bytes);
+        passphrase = decodeWithoutLineBreak(bytes);
+    }
+    if (outcome == ReadOutcome::Interrupted)
+        status = Interrupted;
+    else if (outcome == ReadOutcome::Failed)
+        status = Unreadable;
+    if (status != Ok)
+        wipeText(passphrase);
+}
+
+PassphraseInput::~PassphraseInput()
+{
+    wipeText(passphrase);
+}

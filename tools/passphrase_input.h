@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+
+// The passphrase of one command, never taken from the command line: from
+// --passphrase-file, else prompted without echo when standard input is a
+// terminal, else the first line of standard input. The text is wiped when
+// the object goes away.
+class PassphraseInput
+{
+public:
+    enum Status {
+        Ok,
+        Mismatch,    // the two terminal entries differ
+        Unreadable,  // the passphrase file cannot be read; see problem
+        Interrupted, // Ctrl-C while waiting for input
+    };
+
+    // With confirm, a terminal user types a valid passphrase twice.
+    PassphraseInput(const QString &passphraseFile, bool confirm, const std::atomic<bool> &interrupted);
+    ~PassphraseInput();
+    PassphraseInput(const PassphraseInput &) = delete;
+    PassphraseInput &operator=(const PassphraseInput &) = delete;
+
+    Status status = Ok;
+    QString passphrase;
+    QString problem;
+};
