@@ -1,0 +1,539 @@
+// The language catalogues, text lookup, language loading and the window's
+// retranslation, through the real window and the real media backend.
+#include <QAction>
+#include <QAudioOutput>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <memory>
+
+#include "playerwindow.h"
+#include "playlistcarddelegate.h"
+#include "testmedia.h"
+#include "testsettings.h"
+
+// The test's own resource holds unusable catalogues under real language
+// codes; it is registered only while a test swaps it in for the real ones.
+static void useFixtureCatalogues(bool fixtures)
+{
+    if (fixtures) {
+        Q_CLEANUP_RESOURCE(app_languages);
+        Q_INIT_RESOURCE(language_fixtures);
+    } else {
+        Q_CLEANUP_RESOURCE(language_fixtures);
+        Q_INIT_RESOURCE(app_languages);
+    }
+}
+
+namespace {
+
+const QString mediaPatterns = QStringLiteral(
+        "(*.lockclip *.vcrypt *.mp4 *.mkv *.mov *.avi *.webm *.mp3 *.m4a *.flac *.wav *.ogg)");
+// The language the retranslation tests switch to from English: every text
+// shown by the window differs there, the product name included.
+const QString switchedLanguage = QStringLiteral("zh_TW");
+
+QString catalogueText(const QString &code, const QString &key)
+{
+    return PlayerWindow::languageStrings(code).value(key).toString();
+}
+
+QStringList placeholders(const QString &text)
+{
+    QStringList found;
+    for (const auto &match : QRegularExpression(QStringLiteral("%\\d+")).globalMatch(text))
+        found << match.captured();
+    found.sort();
+    return found;
+}
+
+QString openShortcut()
+{
+    return QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText);
+}
+
+// A string Qt's own translations carry for its standard dialogs.
+QString qtCancel()
+{
+    return QCoreApplication::translate("QPlatformTheme", "Cancel");
+}
+
+enum class State {
+    Idle, Playing, Paused, Muted, Maximized, FullScreen,
+    NoticeShown, NoticeHidden, KeyedStatus, BackendStatus
+};
+
+enum class Target {
+    CloseButton, MinimizeButton, MaximizeButton, ViewMenu, SettingsMenu, PlaylistAction,
+    PlaybackSettingsAction, BasicSettingsAction, HelpMenu, InstructionsAction, AboutAction,
+    Notice, PlaylistTitle, EncryptedCaption, NormalCaption, DropTitle, DropHint, OpenButton,
+    PlayButton, StopButton, VolumeButton, VolumeSlider, FullScreenButton, Status, TimeLabel,
+    WindowTitle
+};
+
+// What the user sees of a target: for buttons both the tool tip and the
+// accessible name.
+QStringList shownTexts(PlayerWindow &window, Target target)
+{
+    const auto tipAndName = [](QWidget *widget) {
+        return QStringList{widget->toolTip(), widget->accessibleName()};
+    };
+    switch (target) {
+    case Target::CloseButton: return tipAndName(window.windowCloseButton);
+    case Target::MinimizeButton: return tipAndName(window.windowMinimizeButton);
+    case Target::MaximizeButton: return tipAndName(window.windowMaximizeButton);
+    case Target::ViewMenu: return {window.viewMenu->title()};
+    case Target::SettingsMenu: return {window.settingsMenu->title()};
+    case Target::PlaylistAction: return {window.playlistAction->text()};
+    case Target::PlaybackSettingsAction: return {window.playbackSettingsAction->text()};
+    case Target::BasicSettingsAction: return {window.basicSettingsAction->text()};
+    case Target::HelpMenu: return {window.helpMenu->title()};
+    case Target::InstructionsAction: return {window.instructionsAction->text()};
+    case Target::AboutAction: return {window.aboutAction->text()};
+    case Target::Notice: return {window.playlistNotice->text()};
+    case Target::PlaylistTitle: return {window.playlistTitle->text()};
+    case Target::EncryptedCaption: return {window.playlistDelegate->encryptedTypeText};
+    case Target::NormalCaption: return {window.playlistDelegate->normalTypeText};
+    case Target::DropTitle: return {window.dropTitle->text()};
+    case Target::DropHint: return {window.dropHint->text()};
+    case Target::OpenButton: return tipAndName(window.openButton);
+    case Target::PlayButton: return tipAndName(window.playButton);
+    case Target::StopButton: return tipAndName(window.stopButton);
+    case Target::VolumeButton: return tipAndName(window.volumeButton);
+    case Target::VolumeSlider: return {window.volumeSlider->toolTip()};
+    case Target::FullScreenButton: return tipAndName(window.fullScreenButton);
+    case Target::Status: return {window.status->text()};
+    case Target::TimeLabel: return {window.timeLabel->text()};
+    case Target::WindowTitle: return {window.windowTitle()};
+    }
+    return {};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(Target)
+
+class LanguageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void catalogue_data();
+    void catalogue();
+    void textLookup_data();
+    void textLookup();
+    void loadLanguage_data();
+    void loadLanguage();
+    void unusableCatalogueKeepsLanguage_data();
+    void unusableCatalogueKeepsLanguage();
+    void startupLanguage_data();
+    void startupLanguage();
+    void retranslate_data();
+    void retranslate();
+
+private:
+    std::unique_ptr<PlayerWindow> makeWindow(const QVariantMap &settings = {});
+    void enterState(PlayerWindow &window, State state);
+
+    QTemporaryDir dir;
+    QString clip;
+};
+
+void LanguageTest::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    // Linked into the program like the real catalogues, so it starts registered.
+    Q_CLEANUP_RESOURCE(language_fixtures);
+    clip = makeClip(dir.path(), QStringLiteral("clip.mp4"), 3);
+    QVERIFY(!clip.isEmpty());
+}
+
+void LanguageTest::cleanup()
+{
+    useFixtureCatalogues(false);
+}
+
+std::unique_ptr<PlayerWindow> LanguageTest::makeWindow(const QVariantMap &settings)
+{
+    return std::make_unique<PlayerWindow>(writeTestSettings(dir.path(), settings));
+}
+
+void LanguageTest::catalogue_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("nativeName");
+    QTest::addColumn<QStringList>("mayMatchEnglish");
+
+    // Besides the fixed points, a few words are the same in some languages.
+    const QStringList fixed{QStringLiteral("app.title"), QStringLiteral("time.placeholder"),
+                            QStringLiteral("time.separator")};
+    const QStringList withOk = fixed + QStringList{QStringLiteral("common.ok")};
+    const struct { const char *code; const char *name; QStringList same; } languages[] = {
+        {"zh_CN", "简体中文", fixed},
+        {"zh_TW", "繁體中文", fixed},
+        {"en_US", "English", {}},
+        {"ja_JP", "日本語", withOk},
+        {"ko_KR", "한국어", fixed},
+        {"fr_FR", "Français", withOk + QStringList{QStringLiteral("button.volume")}},
+        {"es_ES", "Español", fixed},
+        {"ar_SA", "العربية", fixed},
+        {"ms_MY", "Bahasa Melayu", withOk},
+    };
+    QStringList codes;
+    for (const auto &language : languages) {
+        codes << QString::fromLatin1(language.code);
+        QTest::newRow(language.code) << codes.last() << QString::fromUtf8(language.name)
+                                     << language.same;
+    }
+    QCOMPARE(PlayerWindow::supportedLanguages(), codes);
+}
+
+void LanguageTest::catalogue()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, nativeName);
+    QFETCH(QStringList, mayMatchEnglish);
+
+    QFile file(QStringLiteral(":/languages/%1.json").arg(code));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(document.isObject());
+    const QJsonObject catalogue = document.object();
+    const QJsonObject english = PlayerWindow::languageStrings(QStringLiteral("en_US"));
+
+    QCOMPARE(catalogue.size(), 74);
+    QCOMPARE(catalogue.keys(), english.keys());
+    const QRegularExpression keyForm(QStringLiteral(
+            "^(about|app|button|common|dialog|empty|encrypted|language|menu|operation|playlist"
+            "|settings|status|time|window)\\.[a-z][A-Za-z]*$"));
+    for (auto it = catalogue.begin(); it != catalogue.end(); ++it) {
+        QVERIFY2(keyForm.match(it.key()).hasMatch(), qPrintable(it.key()));
+        QVERIFY2(it.value().isString(), qPrintable(it.key()));
+        const QString value = it.value().toString();
+        const QString source = english.value(it.key()).toString();
+        QVERIFY2(!value.isEmpty() && !Qt::mightBeRichText(value), qPrintable(it.key()));
+        QVERIFY2(placeholders(value) == placeholders(source), qPrintable(it.key()));
+        if (code != QLatin1String("en_US") && !mayMatchEnglish.contains(it.key()))
+            QVERIFY2(value != source, qPrintable(it.key() + QStringLiteral(" is not translated")));
+    }
+
+    const auto text = [&](const char *key) { return catalogue.value(QLatin1String(key)).toString(); };
+    QCOMPARE(text("language.nativeName"), nativeName);
+    // The open and save dialogs take their filters from these texts.
+    QVERIFY(text("dialog.mediaFiles").endsWith(QLatin1Char(' ') + mediaPatterns));
+    QVERIFY(text("dialog.allFiles").endsWith(QStringLiteral(" (*)")));
+    QCOMPARE(text("time.placeholder"), QStringLiteral("00:00 / 00:00"));
+    QCOMPARE(text("time.separator"), QStringLiteral(" / "));
+    QCOMPARE(text("about.info").section(QLatin1Char('\n'), 0, 0), QStringLiteral("Cinevault"));
+    if (code.startsWith(QStringLiteral("zh_")))
+        QVERIFY(!text("app.title").contains(QStringLiteral("Cinevault")));
+    else
+        QCOMPARE(text("app.title"), QStringLiteral("Cinevault"));
+    // The default password lives in the credential store now, not scrambled
+    // in the settings file.
+    QVERIFY(!text("settings.passwordHint").contains(QStringLiteral("VEIL")));
+}
+
+void LanguageTest::textLookup_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("no.such.key");
+    QTest::newRow("number") << QJsonValue(5) << QStringLiteral("no.such.key");
+    QTest::newRow("boolean") << QJsonValue(true) << QStringLiteral("no.such.key");
+    QTest::newRow("null") << QJsonValue() << QStringLiteral("no.such.key");
+    QTest::newRow("array") << QJsonValue(QJsonArray{QStringLiteral("text")}) << QStringLiteral("no.such.key");
+    QTest::newRow("object") << QJsonValue(QJsonObject{{QStringLiteral("a"), QStringLiteral("text")}})
+                            << QStringLiteral("no.such.key");
+    QTest::newRow("empty string") << QJsonValue(QString()) << QString();
+    QTest::newRow("string") << QJsonValue(QStringLiteral("Shown")) << QStringLiteral("Shown");
+}
+
+void LanguageTest::textLookup()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, expected);
+
+    const auto window = makeWindow();
+    const QString key = QStringLiteral("no.such.key");
+    if (!value.isUndefined())
+        window->strings.insert(key, value);
+    QCOMPARE(window->text(key), expected);
+    QCOMPARE(window->text(QStringLiteral("button.stop")), QStringLiteral("Stop"));
+}
+
+void LanguageTest::loadLanguage_data()
+{
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<QString>("effective");
+    QTest::addColumn<QString>("qtFile");
+
+    QTest::newRow("supported") << QStringLiteral("ja_JP") << QStringLiteral("ja_JP") << QStringLiteral("qtbase_ja.qm");
+    QTest::newRow("traditional chinese") << QStringLiteral("zh_TW") << QStringLiteral("zh_TW") << QStringLiteral("qtbase_zh_TW.qm");
+    QTest::newRow("english") << QStringLiteral("en_US") << QStringLiteral("en_US") << QStringLiteral("qtbase_en.qm");
+    QTest::newRow("arabic") << QStringLiteral("ar_SA") << QStringLiteral("ar_SA") << QStringLiteral("qtbase_ar.qm");
+    QTest::newRow("no qt translation") << QStringLiteral("ms_MY") << QStringLiteral("ms_MY") << QString();
+    QTest::newRow("unsupported") << QStringLiteral("de_DE") << QStringLiteral("zh_CN") << QStringLiteral("qtbase_zh_CN.qm");
+    QTest::newRow("wrong case") << QStringLiteral("en_us") << QStringLiteral("zh_CN") << QStringLiteral("qtbase_zh_CN.qm");
+    QTest::newRow("empty") << QString() << QStringLiteral("zh_CN") << QStringLiteral("qtbase_zh_CN.qm");
+}
+
+void LanguageTest::loadLanguage()
+{
+    QFETCH(QString, requested);
+    QFETCH(QString, effective);
+    QFETCH(QString, qtFile);
+
+    const auto window = makeWindow();
+    // Start from a language whose Qt translation is installed, and let Qt
+    // pick the direction itself: a right-to-left translation would mirror.
+    QVERIFY(window->loadLanguage(QStringLiteral("ja_JP")));
+    QVERIFY(qtCancel() != QStringLiteral("Cancel"));
+    QGuiApplication::setLayoutDirection(Qt::LayoutDirectionAuto);
+    window->setLayoutDirection(Qt::RightToLeft);
+
+    QVERIFY(window->loadLanguage(requested));
+    QCOMPARE(window->languageCode, effective);
+    QCOMPARE(window->strings, PlayerWindow::languageStrings(effective));
+    QCOMPARE(QFileInfo(window->qtTranslator.filePath()).fileName(), qtFile);
+    // Qt's own texts follow the new translation, or fall back to English.
+    const QString translated = window->qtTranslator.translate("QPlatformTheme", "Cancel");
+    QCOMPARE(qtCancel(), translated.isEmpty() ? QStringLiteral("Cancel") : translated);
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(window->layoutDirection(), Qt::LeftToRight);
+}
+
+void LanguageTest::unusableCatalogueKeepsLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("missing") << QStringLiteral("fr_FR");
+    QTest::newRow("not JSON") << QStringLiteral("ja_JP");
+    QTest::newRow("not an object") << QStringLiteral("ko_KR");
+    QTest::newRow("empty object") << QStringLiteral("es_ES");
+}
+
+void LanguageTest::unusableCatalogueKeepsLanguage()
+{
+    QFETCH(QString, code);
+
+    const auto window = makeWindow({{QStringLiteral("view/language"), switchedLanguage}});
+    const QJsonObject before = window->strings;
+    const QString qtText = qtCancel();
+    QVERIFY(qtText != QStringLiteral("Cancel"));
+
+    useFixtureCatalogues(true);
+    QVERIFY(PlayerWindow::languageStrings(code).isEmpty());
+    QVERIFY(!window->loadLanguage(code));
+    QCOMPARE(window->languageCode, switchedLanguage);
+    QCOMPARE(window->strings, before);
+    QCOMPARE(qtCancel(), qtText);
+}
+
+void LanguageTest::startupLanguage_data()
+{
+    QTest::addColumn<QVariant>("saved");
+    QTest::addColumn<QString>("effective");
+
+    QTest::newRow("nothing saved") << QVariant() << QStringLiteral("zh_CN");
+    QTest::newRow("saved") << QVariant(QStringLiteral("ko_KR")) << QStringLiteral("ko_KR");
+    QTest::newRow("unsupported") << QVariant(QStringLiteral("de_DE")) << QStringLiteral("zh_CN");
+}
+
+void LanguageTest::startupLanguage()
+{
+    QFETCH(QVariant, saved);
+    QFETCH(QString, effective);
+
+    const QString path = dir.filePath(QStringLiteral("startup.ini"));
+    QFile::remove(path);
+    if (saved.isValid()) {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("view/language"), saved);
+    }
+    PlayerWindow window(path);
+    QCOMPARE(window.languageCode, effective);
+    QCOMPARE(window.windowTitle(), catalogueText(effective, QStringLiteral("app.title")));
+    QCOMPARE(window.dropTitle->text(), catalogueText(effective, QStringLiteral("empty.title")));
+    // Loading never rewrites the saved choice.
+    QCOMPARE(window.settings->value(QStringLiteral("view/language")), saved);
+}
+
+void LanguageTest::enterState(PlayerWindow &window, State state)
+{
+    switch (state) {
+    case State::Idle:
+        break;
+    case State::Playing:
+    case State::Paused:
+        window.openFiles({clip}, false);
+        QTRY_COMPARE(window.playbackPlayer->playbackState(), QMediaPlayer::PlayingState);
+        QTRY_VERIFY(window.playbackPlayer->duration() > 0);
+        if (state == State::Paused) {
+            window.playbackPlayer->pause();
+            QTRY_COMPARE(window.playbackPlayer->playbackState(), QMediaPlayer::PausedState);
+        }
+        break;
+    case State::Muted:
+        window.audioOutput->setMuted(true);
+        break;
+    case State::Maximized:
+        window.showMaximized();
+        QTRY_VERIFY(window.isMaximized());
+        break;
+    case State::FullScreen:
+        window.showFullScreen();
+        QTRY_VERIFY(window.isFullScreen());
+        break;
+    case State::NoticeShown:
+    case State::NoticeHidden:
+        // Offering the same file again shows the duplicate notice.
+        window.openFiles({clip}, false);
+        window.openFiles({clip}, true);
+        QVERIFY(window.playlistNotice->isVisible());
+        if (state == State::NoticeHidden)
+            window.playlistNotice->hide();
+        break;
+    case State::KeyedStatus:
+        // As after a cancelled passphrase dialog: the keyed text on its own.
+        window.statusKey = QStringLiteral("encrypted.cancelled");
+        window.statusDetail = window.text(window.statusKey);
+        window.status->setText(window.statusDetail);
+        window.status->show();
+        break;
+    case State::BackendStatus: {
+        const QString broken = dir.filePath(QStringLiteral("broken.mp4"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        window.openFiles({broken}, false);
+        QTRY_VERIFY(window.status->isVisible());
+        QVERIFY(window.statusKey.isEmpty());
+        break;
+    }
+    }
+}
+
+void LanguageTest::retranslate_data()
+{
+    QTest::addColumn<State>("state");
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<QString>("expected");
+
+    const auto switched = [](const char *key) {
+        return catalogueText(switchedLanguage, QLatin1String(key));
+    };
+    const auto row = [](const char *name, State state, Target target, const QString &expected) {
+        QTest::newRow(name) << state << target << expected;
+    };
+    row("close", State::Idle, Target::CloseButton, switched("window.close"));
+    row("minimize", State::Idle, Target::MinimizeButton, switched("window.minimize"));
+    row("maximize", State::Idle, Target::MaximizeButton, switched("window.maximize"));
+    row("maximize while maximized", State::Maximized, Target::MaximizeButton, switched("window.restore"));
+    row("view menu", State::Idle, Target::ViewMenu, switched("menu.view"));
+    row("settings menu", State::Idle, Target::SettingsMenu, switched("menu.settings"));
+    row("playlist entry", State::Idle, Target::PlaylistAction, switched("menu.playlist"));
+    row("playback settings", State::Idle, Target::PlaybackSettingsAction, switched("menu.playbackSettings"));
+    row("basic settings", State::Idle, Target::BasicSettingsAction, switched("menu.basicSettings"));
+    row("help menu", State::Idle, Target::HelpMenu, switched("menu.help"));
+    row("user guide", State::Idle, Target::InstructionsAction, switched("menu.instructions"));
+    row("about", State::Idle, Target::AboutAction, switched("menu.about"));
+    row("shown notice", State::NoticeShown, Target::Notice, switched("playlist.duplicate"));
+    // A hidden notice keeps its old text until it is shown again.
+    row("hidden notice", State::NoticeHidden, Target::Notice,
+        catalogueText(QStringLiteral("en_US"), QStringLiteral("playlist.duplicate")));
+    row("playlist title", State::Idle, Target::PlaylistTitle, switched("playlist.title"));
+    row("encrypted caption", State::Idle, Target::EncryptedCaption, switched("playlist.encryptedType"));
+    row("plain caption", State::Idle, Target::NormalCaption, switched("playlist.normalType"));
+    row("drop title", State::Idle, Target::DropTitle, switched("empty.title"));
+    row("drop hint", State::Idle, Target::DropHint, switched("empty.hint"));
+    row("open", State::Idle, Target::OpenButton, switched("button.open").arg(openShortcut()));
+    row("play when idle", State::Idle, Target::PlayButton, switched("button.play"));
+    row("pause while playing", State::Playing, Target::PlayButton, switched("button.pause"));
+    row("play while paused", State::Paused, Target::PlayButton, switched("button.play"));
+    row("stop", State::Idle, Target::StopButton, switched("button.stop"));
+    row("mute", State::Idle, Target::VolumeButton, switched("button.mute"));
+    row("unmute while muted", State::Muted, Target::VolumeButton, switched("button.unmute"));
+    row("volume", State::Idle, Target::VolumeSlider, switched("button.volume"));
+    row("full screen", State::Idle, Target::FullScreenButton, switched("button.fullscreen"));
+    row("exit full screen", State::FullScreen, Target::FullScreenButton, switched("button.restore"));
+    // A keyed detail changes language; a backend message keeps its wording.
+    row("status with key", State::KeyedStatus, Target::Status,
+        switched("status.playbackFailed").arg(switched("encrypted.cancelled")));
+    row("status from backend", State::BackendStatus, Target::Status, QString());
+    row("time when idle", State::Idle, Target::TimeLabel, switched("time.placeholder"));
+    row("time while playing", State::Playing, Target::TimeLabel, QStringLiteral("00:03"));
+    row("window title", State::Idle, Target::WindowTitle, switched("app.title"));
+}
+
+void LanguageTest::retranslate()
+{
+    QFETCH(State, state);
+    QFETCH(Target, target);
+    QFETCH(QString, expected);
+
+    const auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    enterState(*window, state);
+    if (QTest::currentTestFailed())
+        return;
+    const QString detailBefore = window->statusDetail;
+    const bool statusShown = window->status->isVisible();
+    window->timeLabel->setText(QStringLiteral("stale"));
+
+    QVERIFY(window->loadLanguage(switchedLanguage));
+    window->retranslateUi();
+
+    const QStringList shown = shownTexts(*window, target);
+    switch (target) {
+    case Target::Status:
+        if (state == State::BackendStatus) {
+            QCOMPARE(window->statusDetail, detailBefore);
+            expected = window->text(QStringLiteral("status.playbackFailed")).arg(detailBefore);
+        } else {
+            QCOMPARE(window->statusDetail, window->text(window->statusKey));
+        }
+        QCOMPARE(window->status->isVisible(), statusShown);
+        break;
+    case Target::OpenButton:
+        QVERIFY(shown.first().endsWith(QLatin1Char('(') + openShortcut() + QLatin1Char(')')));
+        break;
+    case Target::TimeLabel:
+        if (state == State::Playing) {
+            // With an entry loaded the label shows position and duration.
+            QVERIFY(shown.first().endsWith(expected));
+            QVERIFY(shown.first() != window->text(QStringLiteral("time.placeholder")));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    for (const QString &text : shown)
+        QCOMPARE(text, expected);
+}
+
+QTEST_MAIN(LanguageTest)
+#include "tst_language.moc"
