@@ -1,1 +1,380 @@
-int main() { return 0; }
+// Throughput and memory of the container code against the limits of this
+// machine, measured in one run on a generated file:
+//   cinevault-bench [SIZE_MIB]   (default 512)
+#include "childrun.h"
+#include "encrypteddevice.h"
+#include "vcrypt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 MiB = 1048576;
+constexpr qint64 devicePiece = 64 * 1024;
+constexpr qint64 smallFileMiB = 16;
+constexpr int randomReads = 64;
+// The machine is shared: every figure is the best of a few runs.
+constexpr int runs = 3;
+constexpr double targetRatio = 0.8;
+const QString passphrase = QStringLiteral("bench passphrase");
+
+class Stopwatch
+{
+public:
+    double seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+};
+
+double megabytesPerSecond(qint64 bytes, double seconds)
+{
+    return double(bytes) / 1e6 / seconds;
+}
+
+template<typename Measure>
+double bestOf(Measure measure)
+{
+    double best = 0;
+    for (int run = 0; run < runs; ++run)
+        best = std::max(best, measure());
+    return best;
+}
+
+// The rate of two stages done one after the other on the same bytes.
+double serial(double first, double second)
+{
+    return 1.0 / (1.0 / first + 1.0 / second);
+}
+
+bool generate(const QString &path, qint64 sizeMiB)
+{
+    QByteArray piece(MiB, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(piece.data()), int(piece.size())) != 1)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (qint64 i = 0; i < sizeMiB; ++i) {
+        std::memcpy(piece.data(), &i, sizeof i); // no two pieces alike
+        if (file.write(piece) != piece.size())
+            return false;
+    }
+    return true;
+}
+
+// A: one AES-256-GCM sealing per 1 MiB buffer, with a context per call and
+// 40 bytes of additional data, as the container seals its chunks.
+double measureCipher(qint64 bytes)
+{
+    unsigned char key[32] = {};
+    unsigned char iv[12] = {};
+    unsigned char aad[40] = {};
+    unsigned char tag[16];
+    QByteArray input(MiB, '\x5a');
+    QByteArray output(MiB + 16, Qt::Uninitialized);
+    const auto seal = [&] {
+        EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+        int length = 0;
+        EVP_EncryptInit_ex(context, EVP_aes_256_gcm(), nullptr, nullptr, nullptr);
+        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_IVLEN, int(sizeof iv), nullptr);
+        EVP_EncryptInit_ex(context, nullptr, nullptr, key, iv);
+        EVP_EncryptUpdate(context, nullptr, &length, aad, int(sizeof aad));
+        EVP_EncryptUpdate(context, reinterpret_cast<unsigned char *>(output.data()), &length,
+                          reinterpret_cast<const unsigned char *>(input.constData()), int(input.size()));
+        EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char *>(output.data()) + length, &length);
+        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, int(sizeof tag), tag);
+        EVP_CIPHER_CTX_free(context);
+    };
+    seal();
+    const Stopwatch watch;
+    for (qint64 done = 0; done < bytes; done += MiB)
+        seal();
+    return megabytesPerSecond(bytes, watch.seconds());
+}
+
+// R: the file read with QFile in 1 MiB pieces.
+double measureRead(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    QByteArray piece(MiB, Qt::Uninitialized);
+    const Stopwatch watch;
+    qint64 total = 0;
+    for (qint64 got; (got = file.read(piece.data(), MiB)) > 0;)
+        total += got;
+    return megabytesPerSecond(total, watch.seconds());
+}
+
+// W: the file copied to a new one in 1 MiB pieces; with sync, the copy is
+// flushed to the disk before it is closed, as the save file does on commit.
+double measureCopy(const QString &source, const QString &target, bool sync)
+{
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return 0;
+    QByteArray piece(MiB, Qt::Uninitialized);
+    const Stopwatch watch;
+    qint64 total = 0;
+    for (qint64 got; (got = in.read(piece.data(), MiB)) > 0; total += got) {
+        if (out.write(piece.constData(), got) != got)
+            return 0;
+    }
+    if (sync && (!out.flush() || fdatasync(out.handle()) != 0))
+        return 0;
+    out.close();
+    const double seconds = watch.seconds();
+    QFile::remove(target);
+    return megabytesPerSecond(total, seconds);
+}
+
+double measureDerivation()
+{
+    const QByteArray password = passphrase.toUtf8();
+    const unsigned char salt[16] = {};
+    unsigned char key[32];
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        const Stopwatch watch;
+        PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), salt, int(sizeof salt),
+                          int(vcrypt::iterationCount), EVP_sha256(), int(sizeof key), key);
+        best = std::min(best, watch.seconds());
+    }
+    return best;
+}
+
+struct DeviceFigures
+{
+    double unlockSeconds = 0;
+    double sequential = 0;    // MB/s
+    double missMilliseconds = 0;
+};
+
+DeviceFigures measureDevice(const QString &container)
+{
+    DeviceFigures figures;
+    EncryptedDevice device;
+    const Stopwatch unlockWatch;
+    if (!device.unlock(container, passphrase).ok())
+        return figures;
+    figures.unlockSeconds = unlockWatch.seconds();
+
+    QByteArray piece(devicePiece, Qt::Uninitialized);
+    figures.sequential = bestOf([&] {
+        device.seek(0);
+        const Stopwatch watch;
+        qint64 total = 0;
+        for (qint64 got; (got = device.read(piece.data(), devicePiece)) > 0;)
+            total += got;
+        return megabytesPerSecond(total, watch.seconds());
+    });
+
+    // Each read lands inside one chunk that is not among the four cached.
+    const quint64 chunks = quint64(device.size() / MiB);
+    QRandomGenerator random(1);
+    QList<quint64> recent;
+    double seconds = 0;
+    for (int done = 0; done < randomReads;) {
+        const quint64 index = random.bounded(chunks);
+        if (recent.contains(index))
+            continue;
+        recent.prepend(index);
+        recent.resize(std::min<qsizetype>(recent.size(), 4));
+        const qint64 offset = qint64(index) * MiB + qint64(random.bounded(quint64(MiB - devicePiece)));
+        const Stopwatch watch;
+        if (!device.seek(offset) || device.read(piece.data(), devicePiece) != devicePiece)
+            return figures;
+        seconds += watch.seconds();
+        ++done;
+    }
+    figures.missMilliseconds = seconds * 1000.0 / randomReads;
+    return figures;
+}
+
+struct JobFigures
+{
+    double rate = 0;         // MB/s without the key derivation, best run
+    double wholeSeconds = 0; // the whole call of that run
+    double extraMiB = 0;     // highest peak above the job's start over all runs
+    bool peakReset = true;
+    QString errorKey;
+};
+
+// Runs a container job in a child process a few times; dataSeconds takes the
+// key derivation out of a run's time.
+JobFigures measureJob(qint64 bytes, const std::function<void()> &prepare,
+                      const std::function<vcrypt::Result(const vcrypt::Progress &)> &job,
+                      const std::function<double(const ChildRun &)> &dataSeconds)
+{
+    JobFigures figures;
+    for (int run = 0; run < runs; ++run) {
+        prepare();
+        const ChildRun child = runInChild(job);
+        if (!child.ok) {
+            figures.errorKey = child.errorKey.isEmpty() ? QStringLiteral("no report from the child") : child.errorKey;
+            return figures;
+        }
+        const double rate = megabytesPerSecond(bytes, dataSeconds(child));
+        if (rate > figures.rate) {
+            figures.rate = rate;
+            figures.wholeSeconds = child.seconds;
+        }
+        figures.extraMiB = std::max(figures.extraMiB, child.peakMiB - child.baselineMiB);
+        figures.peakReset = figures.peakReset && child.peakReset;
+    }
+    return figures;
+}
+
+JobFigures measureEncryption(const QString &source, const QString &container, qint64 bytes, double derivation)
+{
+    return measureJob(
+        bytes, [&] { QFile::remove(container); },
+        [&](const vcrypt::Progress &progress) {
+            return vcrypt::encryptFile(source, container, passphrase, progress, nullptr);
+        },
+        // Encryption reports its first progress before deriving the key.
+        [derivation](const ChildRun &child) { return child.seconds - derivation; });
+}
+
+JobFigures measureDecryption(const QString &container, const QString &target, qint64 bytes)
+{
+    const JobFigures figures = measureJob(
+        bytes, [&] { QFile::remove(target); },
+        [&](const vcrypt::Progress &progress) {
+            return vcrypt::decryptFile(container, target, passphrase, progress, nullptr);
+        },
+        // Decryption reports its first progress once the key is derived.
+        [](const ChildRun &child) { return child.seconds - child.firstProgressAt; });
+    QFile::remove(target);
+    return figures;
+}
+
+void line(const char *label, const QString &value)
+{
+    std::printf("  %-58s %s\n", label, qPrintable(value));
+}
+
+void ratio(const char *label, double value, bool met, const QString &target)
+{
+    std::printf("  %-58s %6.2f  (%s)  %s\n", label, value, qPrintable(target), met ? "met" : "MISSED");
+}
+
+QString rate(double megabytesPerSecond)
+{
+    return QStringLiteral("%1 MB/s").arg(megabytesPerSecond, 8, 'f', 1);
+}
+
+bool failed(const JobFigures &figures, const char *what)
+{
+    if (figures.errorKey.isEmpty())
+        return false;
+    std::fprintf(stderr, "%s failed: %s\n", what, qPrintable(figures.errorKey));
+    return true;
+}
+
+QString mib(double value)
+{
+    return QStringLiteral("%1 MiB").arg(value, 8, 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const qint64 sizeMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
+    if (argc > 2 || sizeMiB < 2 * smallFileMiB) {
+        std::fprintf(stderr, "usage: cinevault-bench [SIZE_MIB]   (at least %lld, default 512)\n",
+                     static_cast<long long>(2 * smallFileMiB));
+        return 2;
+    }
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.bin"));
+    const QString small = dir.filePath(QStringLiteral("small.bin"));
+    if (!dir.isValid() || !generate(source, sizeMiB) || !generate(small, smallFileMiB)) {
+        std::fprintf(stderr, "cannot generate the test files in %s\n", qPrintable(QDir::tempPath()));
+        return 1;
+    }
+    const qint64 bytes = sizeMiB * MiB;
+    std::printf("Cinevault benchmark: %lld MiB file in %s (MB = 10^6 bytes, best of %d runs)\n\n",
+                static_cast<long long>(sizeMiB), qPrintable(dir.path()), runs);
+
+    const QString copyPath = dir.filePath(QStringLiteral("copy.bin"));
+    const double cipher = bestOf([&] { return measureCipher(bytes); });
+    const double read = bestOf([&] { return measureRead(source); });
+    const double copy = bestOf([&] { return measureCopy(source, copyPath, false); });
+    const double syncedCopy = bestOf([&] { return measureCopy(source, copyPath, true); });
+    const double derivation = measureDerivation();
+    std::printf("Limits\n");
+    line("A  AES-256-GCM in memory, 1 MiB buffers, one core", rate(cipher));
+    line("R  QFile read, 1 MiB pieces", rate(read));
+    line("W  QFile copy to a new file, 1 MiB pieces", rate(copy));
+    line("   W with fdatasync before close (as the save file commits)", rate(syncedCopy));
+    line("Key derivation, PBKDF2-HMAC-SHA-256 600000 iterations", QStringLiteral("%1 s").arg(derivation, 8, 'f', 3));
+
+    const QString container = dir.filePath(QStringLiteral("source.bin.lockclip"));
+    const JobFigures encryption = measureEncryption(source, container, bytes, derivation);
+    const JobFigures smallEncryption = measureEncryption(small, dir.filePath(QStringLiteral("small.bin.lockclip")),
+                                                         smallFileMiB * MiB, derivation);
+    const JobFigures decryption = measureDecryption(container, dir.filePath(QStringLiteral("decrypted.bin")), bytes);
+    if (failed(encryption, "encryptFile") || failed(smallEncryption, "encryptFile (small file)")
+        || failed(decryption, "decryptFile"))
+        return 1;
+    const DeviceFigures device = measureDevice(container);
+    if (device.sequential <= 0 || device.missMilliseconds <= 0) {
+        std::fprintf(stderr, "EncryptedDevice failed to read the container\n");
+        return 1;
+    }
+
+    std::printf("\nContainer (key derivation excluded)\n");
+    line("encryptFile", rate(encryption.rate) + QStringLiteral("   (whole call %1 s)").arg(encryption.wholeSeconds, 0, 'f', 2));
+    line("decryptFile", rate(decryption.rate) + QStringLiteral("   (whole call %1 s)").arg(decryption.wholeSeconds, 0, 'f', 2));
+    line("EncryptedDevice, sequential 64 KiB reads",
+         rate(device.sequential) + QStringLiteral("   (unlock %1 s)").arg(device.unlockSeconds, 0, 'f', 2));
+    const double chunkAtLimits = 1000.0 * (double(MiB) / 1e6) * (1.0 / cipher + 1.0 / read);
+    line("EncryptedDevice, random 64 KiB read missing the cache",
+         QStringLiteral("%1 ms   (one chunk at A and R: %2 ms)")
+             .arg(device.missMilliseconds, 8, 'f', 2)
+             .arg(chunkAtLimits, 0, 'f', 2));
+
+    std::printf("\nPeak resident memory of a job above its start (chunk = 1 MiB)%s\n",
+                encryption.peakReset ? "" : " - the peak could not be reset, figures include the fork");
+    line(qPrintable(QStringLiteral("encryptFile, %1 MiB").arg(sizeMiB)), mib(encryption.extraMiB));
+    line(qPrintable(QStringLiteral("encryptFile, %1 MiB").arg(smallFileMiB)), mib(smallEncryption.extraMiB));
+    line(qPrintable(QStringLiteral("decryptFile, %1 MiB").arg(sizeMiB)), mib(decryption.extraMiB));
+
+    const double fileLimit = serial(cipher, copy);
+    const double deviceLimit = serial(cipher, read);
+    const QString atLeast = QStringLiteral("at least %1").arg(targetRatio, 0, 'f', 2);
+    std::printf("\nTargets (ratios within this run)\n");
+    ratio("encryptFile / (1/(1/A + 1/W))", encryption.rate / fileLimit, encryption.rate >= targetRatio * fileLimit,
+          atLeast);
+    ratio("decryptFile / (1/(1/A + 1/W))", decryption.rate / fileLimit, decryption.rate >= targetRatio * fileLimit,
+          atLeast);
+    ratio("EncryptedDevice sequential / (1/(1/A + 1/R))", device.sequential / deviceLimit,
+          device.sequential >= targetRatio * deviceLimit, atLeast);
+    const double sizeDifference = encryption.extraMiB - smallEncryption.extraMiB;
+    ratio("encryptFile memory, large minus small file, MiB", sizeDifference, std::abs(sizeDifference) <= 2.0,
+          QStringLiteral("within +-2 MiB"));
+    ratio("encryptFile memory above its start, MiB", encryption.extraMiB, encryption.extraMiB <= 1.0 + 4.0,
+          QStringLiteral("at most 1 chunk + 4 MiB"));
+    std::printf("\nFor reference, against W with fdatasync: encryptFile %.2f, decryptFile %.2f\n",
+                encryption.rate / serial(cipher, syncedCopy), decryption.rate / serial(cipher, syncedCopy));
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "childrun.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The fixed-size record the child sends back through a pipe.
+struct Report
+{
+    bool ok;
+    char errorKey[32];
+    double seconds;
+    double firstProgressAt;
+    double baselineMiB;
+    double peakMiB;
+    bool peakReset;
+};
+
+double statusMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// "5" resets the high-water mark of the resident set to its current size.
+bool resetPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1 && clearRefs.flush();
+}
+
+[[noreturn]] void childMain(int out, const std::function<vcrypt::Result(const vcrypt::Progress &)> &job)
+{
+    Report report = {};
+    report.peakReset = resetPeak();
+    report.baselineMiB = statusMiB("VmRSS:");
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    double firstProgressAt = -1;
+    const vcrypt::Result result = job([&](qint64, qint64) {
+        if (firstProgressAt < 0)
+            firstProgressAt = std::chrono::duration<double>(Clock::now() - start).count();
+    });
+    report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    report.firstProgressAt = firstProgressAt;
+    report.peakMiB = statusMiB("VmHWM:");
+    report.ok = result.ok();
+    std::strncpy(report.errorKey, result.errorKey.toLatin1().constData(), sizeof report.errorKey - 1);
+    const ssize_t written = write(out, &report, sizeof report);
+    _exit(written == ssize_t(sizeof report) ? 0 : 1);
+}
+
+} // namespace
+
+ChildRun runInChild(const std::function<vcrypt::Result(const vcrypt::Progress &)> &job)
+{
+    ChildRun run;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        childMain(fds[1], job);
+    }
+    close(fds[1]);
+    Report report = {};
+    const bool received = pid > 0 && read(fds[0], &report, sizeof report) == ssize_t(sizeof report);
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    if (!received)
+        return run;
+    run.ok = report.ok;
+    run.errorKey = QString::fromLatin1(report.errorKey);
+    run.seconds = report.seconds;
+    run.firstProgressAt = report.firstProgressAt;
+    run.baselineMiB = report.baselineMiB;
+    run.peakMiB = report.peakMiB;
+    run.peakReset = report.peakReset;
+    return run;
+}
