@@ -339,7 +339,9 @@ void PlayerWindow::layoutOverlays()
         playlistPanel->setFixedWidth(p);
         playlistPanel->setGeometry(v.right() - p + 1, v.top(), p, v.height());
     }
-    fullScreenButton->move(v.right() - m - 37, v.top() + m);
+    // Beside the floating panel, not over its header.
+    const int buttonRight = full && playlistFloating && playlistPanel->isVisible() ? playlistPanel->x() - 1 : v.right();
+    fullScreenButton->move(buttonRight - m - 37, v.top() + m);
     emptyState->setGeometry(v);
     status->move(v.left() + m, v.top() + m);
     playlistNotice->setFixedWidth(std::clamp(v.width() - 24, 1, 520));
