@@ -198,6 +198,10 @@ void PlayerWindow::connectSignals()
         else if (s == QMediaPlayer::EndOfMedia)
             playNextEntry();
     });
+    connect(playbackPlayer, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
+        if (seekable)
+            applyResumePosition();
+    });
 
     controlsHideTimer.setSingleShot(true);
     controlsHideTimer.setInterval(2400);
@@ -256,8 +260,16 @@ void PlayerWindow::resetPlayback()
 
 void PlayerWindow::applyResumePosition()
 {
-    if (resumePositionMs < 0)
+    // Stopping the previous entry during a switch reports LoadedMedia for that
+    // entry; the resume position belongs to the one being loaded.
+    if (resumePositionMs < 0 || busy)
         return;
+    // The backend ignores seeks until the paused pipeline reports that it can
+    // seek; seekableChanged brings us back here then.
+    if (!playbackPlayer->isSeekable()) {
+        playbackPlayer->pause();
+        return;
+    }
     // Never resume closer than one second to the end.
     const qint64 duration = playbackPlayer->duration();
     const qint64 last = duration > 1000 ? duration - 1000 : 0;

@@ -34,7 +34,12 @@ bool containsFile(const QStringList &paths, const QString &canonical)
 // names fall back to the full paths, compared exactly.
 void sortNaturally(QStringList &paths)
 {
-    QCollator collator;
+    // The C locale's collator ignores numeric mode; English rules keep the
+    // natural order there too.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(paths.begin(), paths.end(), [&collator](const QString &a, const QString &b) {

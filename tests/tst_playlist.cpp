@@ -1,0 +1,405 @@
+// The playlist through the real window: opening, natural order, duplicates,
+// drops of every kind, removal from the context menu, and moving on at the
+// end of an entry.
+
+#include "cinemabackdrop.h"
+#include "passwordstore.h"
+#include "playerwindow.h"
+#include "testmedia.h"
+#include "testsettings.h"
+#include "videocanvas.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+class PlaylistTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString clip;
+    QString shortClip;
+
+    QString path(const QString &relative) const { return QDir::cleanPath(dir.filePath(relative)); }
+    // A copy of the test clip under the name; names starting with "enc"
+    // become files that start with the container magic.
+    QString media(const QString &relative) const
+    {
+        const QString target = path(relative);
+        if (!QFileInfo::exists(target)) {
+            QDir().mkpath(QFileInfo(target).path());
+            if (QFileInfo(relative).fileName().startsWith(QLatin1String("enc"))) {
+                QFile file(target);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(QByteArray("VCRYPT01") + QByteArray(64, '\0'));
+            } else {
+                QFile::copy(clip, target);
+            }
+        }
+        return target;
+    }
+    // Names of files the tests create; others (folders, missing files, other
+    // spellings of a path, links) are used as they are.
+    QString input(const QString &relative) const
+    {
+        const bool created = relative.endsWith(QLatin1String(".mp4")) || relative.endsWith(QLatin1String(".lockclip"));
+        const bool asIs = relative.startsWith(QLatin1String("missing")) || relative.contains(QLatin1String(".."))
+            || relative.startsWith(QLatin1String("link"));
+        return created && !asIs ? media(relative) : path(relative);
+    }
+    std::unique_ptr<PlayerWindow> window(const QVariantMap &settings = {}) const
+    {
+        return std::make_unique<PlayerWindow>(writeTestSettings(dir.path(), settings));
+    }
+    std::unique_ptr<PlayerWindow> shownWindow() const
+    {
+        auto w = window();
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            return nullptr;
+        return w;
+    }
+    // The absolute paths; with create, the files as the tests use them.
+    QStringList paths(const QStringList &relatives, bool create = false) const
+    {
+        QStringList result;
+        for (const QString &relative : relatives)
+            result.append(create ? input(relative) : path(relative));
+        return result;
+    }
+    // Opens the files (created as needed) in replace mode.
+    void fill(PlayerWindow &w, const QStringList &relatives) const { w.openFiles(paths(relatives, true), false); }
+    // Runs the playlist's context menu at the point; inside sees it open.
+    void withContextMenu(PlayerWindow &w, const QPoint &pos, const std::function<void(QMenu *)> &inside)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, &w, [&] {
+            auto *menu = w.findChild<QMenu *>(QStringLiteral("playlistContextMenu"));
+            QVERIFY(menu);
+            inside(menu);
+            ran = true;
+            menu->close();
+        });
+        emit w.playlist->customContextMenuRequested(pos);
+        QVERIFY(ran);
+    }
+    QPoint rowPoint(PlayerWindow &w, int row) const
+    {
+        return w.playlist->visualItemRect(w.playlist->item(row)).center();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        // Containers ask the credential store; never the user's entry.
+        PasswordStore::setService(QStringLiteral("cinevault-test-playlist"));
+        clip = makeClip(dir.path(), QStringLiteral("source.mp4"), 3, QSize(160, 120));
+        shortClip = makeClip(dir.path(), QStringLiteral("short.mp4"), 1, QSize(160, 120));
+        QVERIFY2(!clip.isEmpty() && !shortClip.isEmpty(), "ffmpeg could not make the test clips");
+        QDir().mkpath(path(QStringLiteral("folder")));
+    }
+
+    void openFiles_data()
+    {
+        QTest::addColumn<QStringList>("initial");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("notice");
+
+        const QStringList none;
+        QTest::newRow("natural order, case ignored")
+            << none << QStringList{"clip10.mp4", "Clip2.mp4", "clip1.mp4"} << false
+            << QStringList{"clip1.mp4", "Clip2.mp4", "clip10.mp4"} << 0 << false;
+        QTest::newRow("same name in two folders by full path")
+            << none << QStringList{"b/x.mp4", "a/x.mp4"} << false << QStringList{"a/x.mp4", "b/x.mp4"} << 0
+            << false;
+        QTest::newRow("folders and missing files skipped")
+            << none << QStringList{"folder", "missing.mp4", "clip1.mp4"} << false << QStringList{"clip1.mp4"} << 0
+            << false;
+        QTest::newRow("duplicate within a batch dropped silently")
+            << none << QStringList{"clip1.mp4", "folder/../clip1.mp4"} << true << QStringList{"clip1.mp4"} << 0
+            << false;
+        QTest::newRow("replace never shows the notice")
+            << QStringList{"clip1.mp4", "Clip2.mp4"} << QStringList{"clip1.mp4", "clip10.mp4"} << false
+            << QStringList{"clip1.mp4", "clip10.mp4"} << 0 << false;
+        QTest::newRow("append keeps the playing entry")
+            << QStringList{"clip10.mp4"} << QStringList{"clip1.mp4"} << true
+            << QStringList{"clip10.mp4", "clip1.mp4"} << 0 << false;
+        QTest::newRow("append of a known file only")
+            << QStringList{"clip1.mp4", "Clip2.mp4"} << QStringList{"folder/../Clip2.mp4"} << true
+            << QStringList{"clip1.mp4", "Clip2.mp4"} << 0 << true;
+        QTest::newRow("append of known and new files")
+            << QStringList{"clip1.mp4"} << QStringList{"clip10.mp4", "clip1.mp4"} << true
+            << QStringList{"clip1.mp4", "clip10.mp4"} << 0 << true;
+        QTest::newRow("append through a symbolic link")
+            << QStringList{"clip1.mp4"} << QStringList{"link.mp4"} << true << QStringList{"clip1.mp4"} << 0 << true;
+        QStringList hundred;
+        for (int i = 99; i >= 0; --i)
+            hundred << QStringLiteral("many/n%1.mp4").arg(i);
+        QStringList hundredSorted = hundred;
+        std::reverse(hundredSorted.begin(), hundredSorted.end());
+        QTest::newRow("a hundred entries") << none << hundred << false << hundredSorted << 0 << false;
+    }
+
+    void openFiles()
+    {
+        QFETCH(QStringList, initial);
+        QFETCH(QStringList, opened);
+        QFETCH(bool, append);
+        QFETCH(QStringList, expected);
+        QFETCH(int, current);
+        QFETCH(bool, notice);
+
+        media(QStringLiteral("clip1.mp4"));
+        QFile::link(path(QStringLiteral("clip1.mp4")), path(QStringLiteral("link.mp4")));
+        auto w = window();
+        QCOMPARE(w->playlistCount->text(), QStringLiteral("00"));
+        fill(*w, initial);
+        w->openFiles(paths(opened, true), append);
+
+        const QStringList wanted = paths(expected);
+        QCOMPARE(w->playlistPaths, wanted);
+        QCOMPARE(w->playlist->count(), wanted.size());
+        for (int row = 0; row < wanted.size(); ++row) {
+            QCOMPARE(w->playlist->item(row)->text(), QFileInfo(wanted.at(row)).fileName());
+            QCOMPARE(w->playlist->item(row)->toolTip(), wanted.at(row));
+        }
+        QCOMPARE(w->playlistCount->text(), QStringLiteral("%1").arg(wanted.size(), 2, 10, QLatin1Char('0')));
+        QCOMPARE(w->currentIndex, current);
+        QCOMPARE(w->playlist->currentRow(), current);
+        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(wanted.at(current)));
+        QCOMPARE(w->playlistNotice->isVisibleTo(w.get()), notice);
+        if (notice)
+            QCOMPARE(w->playlistNotice->text(),
+                     QStringLiteral("The file is already in the playlist. Duplicates were skipped."));
+    }
+
+    void appendWithoutCurrentEntryStartsIt()
+    {
+        // A restored session with no current entry: rows but nothing loaded.
+        auto w = window({{QStringLiteral("playback/resumeEnabled"), true},
+                         {QStringLiteral("session/files"), QStringList{media(QStringLiteral("clip1.mp4"))}},
+                         {QStringLiteral("session/index"), -1}});
+        QCOMPARE(w->playlist->count(), 1);
+        QCOMPARE(w->currentIndex, -1);
+        w->openFiles({media(QStringLiteral("clip10.mp4")), media(QStringLiteral("Clip2.mp4"))}, true);
+        QCOMPARE(w->currentIndex, 1);
+        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(path(QStringLiteral("Clip2.mp4"))));
+    }
+
+    void drops_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("onPanel");
+        QTest::addColumn<QStringList>("initial");
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("current");
+
+        const QStringList one{"clip1.mp4"};
+        QTest::newRow("urls on the video replace")
+            << "urls" << false << one << QStringList{"clip10.mp4", "Clip2.mp4"} << true
+            << QStringList{"Clip2.mp4", "clip10.mp4"} << 0;
+        QTest::newRow("urls on the panel append")
+            << "urls" << true << one << QStringList{"Clip2.mp4"} << true << QStringList{"clip1.mp4", "Clip2.mp4"} << 0;
+        QTest::newRow("urls skip folders")
+            << "urls" << false << one << QStringList{"folder", "Clip2.mp4"} << true << QStringList{"Clip2.mp4"} << 0;
+        QTest::newRow("file-url format") << "public.file-url" << false << one << QStringList{"Clip2.mp4"} << true
+                                         << QStringList{"Clip2.mp4"} << 0;
+        QTest::newRow("text path") << "text" << false << one << QStringList{"Clip2.mp4"} << true
+                                   << QStringList{"Clip2.mp4"} << 0;
+        QTest::newRow("text file url") << "textUrl" << false << one << QStringList{"Clip2.mp4"} << true
+                                       << QStringList{"Clip2.mp4"} << 0;
+        QTest::newRow("folder only is refused")
+            << "urls" << false << one << QStringList{"folder"} << false << one << 0;
+        QTest::newRow("missing text path is refused")
+            << "text" << true << one << QStringList{"missing.mp4"} << false << one << 0;
+        QTest::newRow("container on the video joins and plays")
+            << "urls" << false << one << QStringList{"enc.lockclip"} << true
+            << QStringList{"clip1.mp4", "enc.lockclip"} << 1;
+        QTest::newRow("several files with a container replace")
+            << "urls" << false << one << QStringList{"enc.lockclip", "Clip2.mp4"} << true
+            << QStringList{"Clip2.mp4", "enc.lockclip"} << 0;
+    }
+
+    void drops()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, onPanel);
+        QFETCH(QStringList, initial);
+        QFETCH(QStringList, dropped);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, expected);
+        QFETCH(int, current);
+
+        auto w = shownWindow();
+        QVERIFY(w);
+        fill(*w, initial);
+
+        const QStringList files = paths(dropped, true);
+        QMimeData mime;
+        if (kind == QLatin1String("urls")) {
+            QList<QUrl> urls;
+            for (const QString &file : std::as_const(files))
+                urls.append(QUrl::fromLocalFile(file));
+            mime.setUrls(urls);
+        } else if (kind == QLatin1String("public.file-url")) {
+            mime.setData(kind, QUrl::fromLocalFile(files.first()).toEncoded() + "\r\n");
+        } else if (kind == QLatin1String("text")) {
+            mime.setText(QStringLiteral("  %1\n").arg(files.first()));
+        } else {
+            mime.setText(QUrl::fromLocalFile(files.first()).toString());
+        }
+
+        // A container that plays asks for its passphrase: cancel the dialog.
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, [] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        cancel.start(20);
+
+        QWidget *target = onPanel ? w->playlist->viewport() : static_cast<QWidget *>(w->videoSurface);
+        const QPoint point = target->rect().center();
+        // Qt delivers a drop only to the widget that accepted the drag's entry.
+        QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+
+        QCOMPARE(drop.isAccepted(), accepted);
+        QCOMPARE(w->playlistPaths, paths(expected));
+        QCOMPARE(w->currentIndex, current);
+    }
+
+    void contextMenuStates_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QList<bool>>("enabled");
+
+        const QStringList both{"a.mp4", "enc.lockclip"};
+        QTest::newRow("empty playlist") << QStringList{} << -1 << QList<bool>{false, false, false, false};
+        QTest::newRow("below the rows") << both << -1 << QList<bool>{false, true, false, false};
+        QTest::newRow("plain entry") << both << 0 << QList<bool>{true, true, true, false};
+        QTest::newRow("encrypted entry") << both << 1 << QList<bool>{true, true, false, true};
+    }
+
+    void contextMenuStates()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(int, row);
+        QFETCH(QList<bool>, enabled);
+
+        auto w = shownWindow();
+        QVERIFY(w);
+        fill(*w, entries);
+        const QPoint point = row >= 0 ? rowPoint(*w, row) : QPoint(10, w->playlist->viewport()->height() - 5);
+        QList<bool> states;
+        withContextMenu(*w, point, [&](QMenu *menu) {
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    states.append(action->isEnabled());
+            }
+        });
+        QCOMPARE(states, enabled);
+    }
+
+    void removal_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("newCurrent");
+        QTest::addColumn<QString>("playing");
+
+        QTest::newRow("playing entry, the next moves up")
+            << 1 << 1 << QStringList{"clip1.mp4", "clip3.mp4"} << 1 << "clip3.mp4";
+        QTest::newRow("playing last entry resets")
+            << 2 << 2 << QStringList{"clip1.mp4", "clip2.mp4"} << -1 << QString();
+        QTest::newRow("entry above the playing one")
+            << 2 << 0 << QStringList{"clip2.mp4", "clip3.mp4"} << 1 << "clip3.mp4";
+        QTest::newRow("entry below the playing one")
+            << 0 << 2 << QStringList{"clip1.mp4", "clip2.mp4"} << 0 << "clip1.mp4";
+    }
+
+    void removal()
+    {
+        QFETCH(int, current);
+        QFETCH(int, removed);
+        QFETCH(QStringList, expected);
+        QFETCH(int, newCurrent);
+        QFETCH(QString, playing);
+
+        auto w = shownWindow();
+        QVERIFY(w);
+        fill(*w, {"clip1.mp4", "clip2.mp4", "clip3.mp4"});
+        w->playIndex(current, -1);
+        withContextMenu(*w, rowPoint(*w, removed), [](QMenu *menu) { menu->actions().at(0)->trigger(); });
+
+        QCOMPARE(w->playlistPaths, paths(expected));
+        QCOMPARE(w->playlist->count(), expected.size());
+        QCOMPARE(w->currentIndex, newCurrent);
+        QCOMPARE(w->playlist->currentRow(), newCurrent);
+        QCOMPARE(w->playbackPlayer->source(), playing.isEmpty() ? QUrl() : QUrl::fromLocalFile(path(playing)));
+        QCOMPARE(w->emptyState->isVisibleTo(w.get()), playing.isEmpty());
+        QCOMPARE(w->playlistCount->text(), QStringLiteral("02"));
+    }
+
+    void clearFromContextMenu()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        fill(*w, {"clip1.mp4", "clip2.mp4"});
+        withContextMenu(*w, rowPoint(*w, 1), [](QMenu *menu) { menu->actions().at(1)->trigger(); });
+        QVERIFY(w->playlistPaths.isEmpty());
+        QCOMPARE(w->playlist->count(), 0);
+        QCOMPARE(w->currentIndex, -1);
+        QCOMPARE(w->playbackPlayer->source(), QUrl());
+        QCOMPARE(w->playlistCount->text(), QStringLiteral("00"));
+        QCOMPARE(w->timeLabel->text(), QStringLiteral("00:00 / 00:00"));
+        QCOMPARE(w->positionSlider->maximum(), 0);
+        QVERIFY(w->emptyState->isVisibleTo(w.get()));
+    }
+
+    void endOfMediaMovesOnAndStopsAfterTheLast()
+    {
+        auto w = window();
+        const QString first = path(QStringLiteral("end/a.mp4"));
+        const QString second = path(QStringLiteral("end/b.mp4"));
+        QDir().mkpath(path(QStringLiteral("end")));
+        QFile::copy(shortClip, first);
+        QFile::copy(shortClip, second);
+        w->openFiles({second, first}, false);
+        QCOMPARE(w->currentIndex, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w->currentIndex, 1, 15000);
+        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(second));
+        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->mediaStatus(), QMediaPlayer::EndOfMedia, 15000);
+        // Nothing wraps around after the last entry.
+        QCOMPARE(w->currentIndex, 1);
+        QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
+    }
+};
+
+QTEST_MAIN(PlaylistTest)
+#include "tst_playlist.moc"

@@ -1,0 +1,307 @@
+// The transport through the real window and media backend: the seek step
+// setting, arrow-key targets, the time display, the slider, volume and mute,
+// the status bubble and the resume position applied on load.
+
+#include "playerwindow.h"
+#include "testmedia.h"
+#include "testsettings.h"
+#include "videocanvas.h"
+
+#include <QAudioOutput>
+#include <QFile>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <memory>
+
+class TransportTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString longClip;   // 30 s
+    QString shortClip;  // 4 s
+    QString secondClip; // 1 s, no audio
+
+    std::unique_ptr<PlayerWindow> window(const QVariantMap &settings = {}) const
+    {
+        return std::make_unique<PlayerWindow>(writeTestSettings(dir.path(), settings));
+    }
+    QString clipNamed(const QString &name) const
+    {
+        return name == QLatin1String("long") ? longClip : name == QLatin1String("short") ? shortClip : secondClip;
+    }
+    // Loads the file, waits until it can seek, and leaves it paused there.
+    static bool loadPaused(PlayerWindow &w, const QString &file, qint64 positionMs)
+    {
+        w.openFiles({file}, false);
+        QMediaPlayer *player = w.playbackPlayer;
+        if (!QTest::qWaitFor([player] { return player->isSeekable() && player->duration() > 0; }, 10000))
+            return false;
+        player->pause();
+        player->setPosition(positionMs);
+        return QTest::qWaitFor([player, positionMs] { return player->position() == positionMs; }, 5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        longClip = makeClip(dir.path(), QStringLiteral("long.mp4"), 30, QSize(160, 120));
+        shortClip = makeClip(dir.path(), QStringLiteral("short.mp4"), 4, QSize(160, 120));
+        secondClip = makeClip(dir.path(), QStringLiteral("second.mp4"), 1, QSize(160, 120), false);
+        QVERIFY2(!longClip.isEmpty() && !shortClip.isEmpty() && !secondClip.isEmpty(),
+                 "ffmpeg could not make the test clips");
+    }
+
+    void seekSecondsSetting_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("absent") << QVariant() << 30;
+        QTest::newRow("in range") << QVariant(45) << 45;
+        QTest::newRow("zero") << QVariant(0) << 1;
+        QTest::newRow("negative") << QVariant(-5) << 1;
+        QTest::newRow("too large") << QVariant(1000) << 600;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("abc")) << 1;
+    }
+
+    void seekSecondsSetting()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, expected);
+        QVariantMap values;
+        if (stored.isValid())
+            values.insert(QStringLiteral("playback/seekSeconds"), stored);
+        QCOMPARE(window(values)->seekSeconds, expected);
+    }
+
+    void timeFormats_data()
+    {
+        QTest::addColumn<qint64>("positionMs");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << qint64(0) << "00:00 / 00:00";
+        QTest::newRow("below a second") << qint64(999) << "00:00 / 00:00";
+        QTest::newRow("seconds") << qint64(59999) << "00:59 / 00:00";
+        QTest::newRow("minutes") << qint64(65000) << "01:05 / 00:00";
+        QTest::newRow("past an hour, not wrapped") << qint64(3907000) << "65:07 / 00:00";
+        QTest::newRow("two hours") << qint64(7200000) << "120:00 / 00:00";
+    }
+
+    void timeFormats()
+    {
+        QFETCH(qint64, positionMs);
+        QFETCH(QString, expected);
+        auto w = window();
+        QCOMPARE(w->timeLabel->text(), QStringLiteral("00:00 / 00:00"));
+        w->updateTime(positionMs);
+        QCOMPARE(w->timeLabel->text(), expected);
+    }
+
+    void arrowKeys_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<int>("seekSeconds");
+        QTest::addColumn<qint64>("startMs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qint64>("expectedMs"); // negative: that far before the end
+
+        QTest::newRow("right on a short medium stays")
+            << "short" << 30 << qint64(1000) << int(Qt::Key_Right) << qint64(1000);
+        QTest::newRow("right stops 5 s before the end")
+            << "long" << 30 << qint64(10000) << int(Qt::Key_Right) << qint64(-5000);
+        QTest::newRow("right with 4 s left stays")
+            << "long" << 30 << qint64(26000) << int(Qt::Key_Right) << qint64(26000);
+        QTest::newRow("right by a small step") << "long" << 5 << qint64(10000) << int(Qt::Key_Right) << qint64(15000);
+        QTest::newRow("left not before the start") << "long" << 30 << qint64(5000) << int(Qt::Key_Left) << qint64(0);
+        QTest::newRow("left by a small step") << "long" << 5 << qint64(20000) << int(Qt::Key_Left) << qint64(15000);
+    }
+
+    void arrowKeys()
+    {
+        QFETCH(QString, clip);
+        QFETCH(int, seekSeconds);
+        QFETCH(qint64, startMs);
+        QFETCH(int, key);
+        QFETCH(qint64, expectedMs);
+
+        auto w = window({{QStringLiteral("playback/seekSeconds"), seekSeconds}});
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(loadPaused(*w, clipNamed(clip), startMs));
+        const qint64 target = expectedMs < 0 ? w->playbackPlayer->duration() + expectedMs : expectedMs;
+
+        QSignalSpy seeks(w->playbackPlayer, &QMediaPlayer::positionChanged);
+        QTest::keyClick(w.get(), Qt::Key(key));
+        QTRY_COMPARE(w->playbackPlayer->position(), target);
+        if (target == startMs)
+            QVERIFY(seeks.isEmpty());
+    }
+
+    void sliderSeeksOnRelease()
+    {
+        auto w = window();
+        QVERIFY(loadPaused(*w, longClip, 0));
+        QSlider *slider = w->positionSlider;
+        QCOMPARE(slider->maximum(), int(w->playbackPlayer->duration()));
+
+        // Dragging moves the label with the handle but does not seek.
+        slider->setSliderDown(true);
+        slider->setSliderPosition(20000);
+        QVERIFY(w->timeLabel->text().startsWith(QLatin1String("00:20 / ")));
+        QCOMPARE(w->playbackPlayer->position(), 0);
+        // The player's own position does not pull the held handle back.
+        w->playbackPlayer->setPosition(3000);
+        QTRY_COMPARE(w->playbackPlayer->position(), 3000);
+        QCOMPARE(slider->value(), 20000);
+
+        slider->setSliderDown(false);
+        QTRY_COMPARE(w->playbackPlayer->position(), 20000);
+
+        // A click on the groove (a value change while not held) seeks at once.
+        slider->setValue(10000);
+        QTRY_COMPARE(w->playbackPlayer->position(), 10000);
+        QTRY_VERIFY(w->timeLabel->text().startsWith(QLatin1String("00:10 / ")));
+    }
+
+    void mediaErrors_data()
+    {
+        QTest::addColumn<QString>("statusKey");
+        QTest::addColumn<QString>("errorString");
+        QTest::addColumn<QString>("shown"); // empty: the bubble stays hidden
+
+        QTest::newRow("empty message") << QString() << QString() << QString();
+        QTest::newRow("backend message") << QString() << "Could not decode" << "Playback failed: Could not decode";
+        QTest::newRow("recorded reason wins")
+            << "encrypted.readError" << "Could not decode"
+            << "Playback failed: Cannot read the encrypted file. Playback stopped.";
+    }
+
+    void mediaErrors()
+    {
+        QFETCH(QString, statusKey);
+        QFETCH(QString, errorString);
+        QFETCH(QString, shown);
+
+        auto w = window();
+        w->show();
+        QVERIFY(loadPaused(*w, shortClip, 1000));
+        w->statusKey = statusKey;
+        emit w->playbackPlayer->errorOccurred(QMediaPlayer::FormatError, errorString);
+        QCOMPARE(w->status->isVisible(), !shown.isEmpty());
+        if (!shown.isEmpty())
+            QCOMPARE(w->status->text(), shown);
+        // The error itself stops nothing.
+        QCOMPARE(w->currentIndex, 0);
+        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(shortClip));
+        // The next entry hides the bubble again.
+        w->playIndex(0, -1);
+        QVERIFY(!w->status->isVisible());
+        QVERIFY(w->statusDetail.isEmpty());
+    }
+
+    void undecodableFileShowsTheBackendMessage()
+    {
+        const QString broken = dir.filePath(QStringLiteral("broken.mp4"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+
+        auto w = window();
+        w->show();
+        w->openFiles({broken}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(w->status->isVisible(), 10000);
+        QVERIFY(!w->statusDetail.isEmpty());
+        QCOMPARE(w->status->text(), QStringLiteral("Playback failed: %1").arg(w->statusDetail));
+    }
+
+    void resumeClampOnLoad_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<qint64>("resumeMs");
+        QTest::addColumn<qint64>("expectedMs"); // negative: that far before the end
+
+        QTest::newRow("inside the medium") << "short" << qint64(1500) << qint64(1500);
+        QTest::newRow("past the end") << "short" << qint64(60000) << qint64(-1000);
+        QTest::newRow("within the last second") << "short" << qint64(3500) << qint64(-1000);
+        QTest::newRow("one-second medium") << "second" << qint64(800) << qint64(0);
+    }
+
+    void resumeClampOnLoad()
+    {
+        QFETCH(QString, clip);
+        QFETCH(qint64, resumeMs);
+        QFETCH(qint64, expectedMs);
+
+        // Switching from a loaded entry: stopping it must not consume the
+        // position meant for the next one.
+        auto w = window();
+        w->openFiles({clipNamed(clip)}, false);
+        QTRY_VERIFY(w->playbackPlayer->duration() > 0);
+        w->playIndex(0, resumeMs);
+        QCOMPARE(w->resumePositionMs, resumeMs);
+        QSignalSpy frames(w->videoSurface->videoSink(), &QVideoSink::videoFrameChanged);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QCOMPARE(w->resumePositionMs, -1);
+
+        // The first picture shown is the one at the resume point.
+        const qint64 duration = w->playbackPlayer->duration();
+        const qint64 target = expectedMs < 0 ? duration + expectedMs : expectedMs;
+        QTRY_VERIFY(!frames.isEmpty());
+        const auto frame = frames.first().first().value<QVideoFrame>();
+        QCOMPARE(frame.startTime() / 1000, target);
+    }
+
+    void volumeAndMute()
+    {
+        auto w = window();
+        QCOMPARE(w->audioOutput->volume(), 0.7f);
+        w->volumeButton->click();
+        QVERIFY(w->audioOutput->isMuted());
+        QCOMPARE(w->volumeButton->toolTip(), QStringLiteral("Unmute"));
+        // Moving the slider while muted unmutes.
+        w->volumeSlider->setValue(40);
+        QCOMPARE(w->audioOutput->volume(), 0.4f);
+        QVERIFY(!w->audioOutput->isMuted());
+        QCOMPARE(w->volumeButton->toolTip(), QStringLiteral("Mute"));
+        QCOMPARE(w->volumeButton->accessibleName(), QStringLiteral("Mute"));
+    }
+
+    void playPauseAndStop()
+    {
+        auto w = window();
+        QMediaPlayer *player = w->playbackPlayer;
+        // Nothing to play: the button does nothing.
+        w->playButton->click();
+        QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+        QCOMPARE(w->playButton->toolTip(), QStringLiteral("Play (Space)"));
+
+        w->openFiles({longClip}, false);
+        QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+        QCOMPARE(w->playButton->toolTip(), QStringLiteral("Pause (Space)"));
+        w->playButton->click();
+        QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        QCOMPARE(w->playButton->accessibleName(), QStringLiteral("Play (Space)"));
+
+        // Stop keeps the entry and its source; Play starts it again.
+        w->stopButton->click();
+        QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+        QCOMPARE(w->currentIndex, 0);
+        QCOMPARE(player->source(), QUrl::fromLocalFile(longClip));
+        w->playButton->click();
+        QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+    }
+};
+
+QTEST_MAIN(TransportTest)
+#include "tst_transport.moc"
