@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -158,7 +159,11 @@ bool renderLanguage(const QString &code, const Media &media, const QString &work
         return false;
     window.showFullScreen();
     settle();
-    window.revealControls();
+    // The pointer moves over the video: controls, panel and button come up.
+    const QPointF at(200, 200);
+    QMouseEvent move(QEvent::MouseMove, at, window.videoSurface->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(window.videoSurface, &move);
     settle();
     ok = save(&window, output, code + QStringLiteral("-fullscreen")) && ok;
     window.showNormal();
