@@ -1,0 +1,419 @@
+// The window chrome through the real widgets: overlay geometry, the caption,
+// the style sheet, full screen with its auto-hiding controls and blank
+// pointer, the keys and mouse rules of the event filter, and the painted
+// surfaces.
+
+#include "cinemabackdrop.h"
+#include "playerwindow.h"
+#include "playlistcarddelegate.h"
+#include "testmedia.h"
+#include "testsettings.h"
+#include "videocanvas.h"
+#include "windowoutline.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSettings>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+class ChromeTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString clip;
+
+    std::unique_ptr<PlayerWindow> shownWindow(QSize size = QSize(1160, 720))
+    {
+        auto w = std::make_unique<PlayerWindow>(writeTestSettings(dir.path()));
+        w->resize(size);
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            return nullptr;
+        w->layoutOverlays();
+        return w;
+    }
+    static bool pointerBlank()
+    {
+        return QGuiApplication::overrideCursor()
+               && QGuiApplication::overrideCursor()->shape() == Qt::BlankCursor;
+    }
+    static bool loadPaused(PlayerWindow &w, const QString &file)
+    {
+        w.openFiles({file}, false);
+        QMediaPlayer *player = w.playbackPlayer;
+        if (!QTest::qWaitFor([player] { return player->isSeekable() && player->duration() > 0; }, 10000))
+            return false;
+        player->pause();
+        return QTest::qWaitFor([player] { return player->playbackState() == QMediaPlayer::PausedState; });
+    }
+    static QList<QWidget *> stackingTopDown(PlayerWindow &w)
+    {
+        QList<QWidget *> order;
+        for (QObject *child : w.children())
+            if (child->isWidgetType())
+                order.prepend(static_cast<QWidget *>(child));
+        return order;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        clip = makeClip(dir.path(), QStringLiteral("clip.mp4"), 20, QSize(160, 120));
+        QVERIFY2(!clip.isEmpty(), "ffmpeg could not make the test clip");
+    }
+
+    void overlaysAtMinimumSize()
+    {
+        auto w = shownWindow(QSize(520, 320));
+        QVERIFY(w);
+        QCOMPARE(w->size(), QSize(520, 320));
+        const QRect v = w->videoSurface->geometry();
+        QCOMPARE(v.width(), 520 - 2 - 282);
+        QCOMPARE(w->emptyState->geometry(), v);
+        QCOMPARE(w->controls->geometry(), w->footerSlot->geometry());
+        QCOMPARE(w->fullScreenButton->geometry(), QRect(v.right() - 12 - 37, v.top() + 12, 38, 38));
+        QCOMPARE(w->status->pos(), QPoint(v.left() + 12, v.top() + 12));
+        QCOMPARE(w->playlistNotice->width(), 212);
+        QCOMPARE(w->playlistNotice->y(), v.top() + 48);
+        QCOMPARE(w->windowOutline->geometry(), w->rect());
+        QCOMPARE(stackingTopDown(*w).first(), w->windowOutline);
+
+        // A wide video area caps the notice at 520 pixels, centred.
+        w->resize(1400, 720);
+        QTRY_COMPARE(w->playlistNotice->width(), 520);
+        const QRect wide = w->videoSurface->geometry();
+        QCOMPARE(w->playlistNotice->x(), (wide.left() + wide.right()) / 2 - 260);
+    }
+
+    void fullScreenLayoutAndAutoHide()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        QVERIFY(!pointerBlank());
+        QCOMPARE(qAlpha(w->grab().toImage().pixel(0, 0)), 0);
+
+        QTest::keyClick(w.get(), Qt::Key_F);
+        QVERIFY(w->isFullScreen());
+        QTRY_COMPARE(w->videoSurface->geometry(), w->rect());
+        QVERIFY(w->playlistFloating);
+        QVERIFY(!w->titleBar->isVisible() && !w->footerSlot->isVisible());
+        QVERIFY(!w->controls->isVisible() && !w->playlistPanel->isVisible());
+        QVERIFY(!w->fullScreenButton->isVisible());
+        QVERIFY(pointerBlank());
+        QCOMPARE(w->fullScreenButton->toolTip(), QStringLiteral("Exit full screen (Esc)"));
+
+        // Pointer movement reveals the reduced controls and the floating panel.
+        QTest::mouseMove(w->videoSurface, QPoint(100, 100));
+        QTRY_VERIFY(w->controls->isVisible());
+        QVERIFY(!pointerBlank());
+        QVERIFY(w->playlistPanel->isVisible() && w->fullScreenButton->isVisible());
+        QVERIFY(!w->openButton->isVisible() && !w->volumeSlider->isVisible());
+        QVERIFY(w->playButton->isVisible() && w->positionSlider->isVisible());
+        const QRect v = w->videoSurface->geometry();
+        const int barWidth = qMin(v.width() - 36, 1100);
+        QCOMPARE(w->controls->geometry(),
+                 QRect(v.left() + (v.width() - barWidth) / 2, v.bottom() - 81, barWidth, 64));
+        const int panelWidth = v.width() <= 542 ? 180 : v.width() >= 840 ? 280 : v.width() / 3;
+        QCOMPARE(w->playlistPanel->geometry(), QRect(v.right() - panelWidth + 1, v.top(), panelWidth, v.height()));
+        // The button keeps clear of the floating panel's header.
+        QCOMPARE(w->fullScreenButton->pos(), QPoint(v.right() - panelWidth - 18 - 37, v.top() + 18));
+        QCOMPARE(qAlpha(w->grab().toImage().pixel(0, 0)), 255);
+
+        // A held slider keeps the controls; otherwise they hide and the pointer blanks.
+        w->controlsHideTimer.setInterval(30);
+        w->positionSlider->setSliderDown(true);
+        w->revealControls();
+        QTest::qWait(200);
+        QVERIFY(w->controls->isVisible());
+        w->positionSlider->setSliderDown(false);
+        QTRY_VERIFY(!w->controls->isVisible());
+        QVERIFY(!w->playlistPanel->isVisible() && !w->fullScreenButton->isVisible());
+        QVERIFY(pointerBlank());
+
+        // Another application in front shows the pointer; coming back hides it.
+        QEvent deactivate(QEvent::ApplicationDeactivate);
+        QCoreApplication::sendEvent(qApp, &deactivate);
+        QVERIFY(!pointerBlank() && !w->cursorHidden);
+        QEvent activate(QEvent::ApplicationActivate);
+        QCoreApplication::sendEvent(qApp, &activate);
+        QVERIFY(pointerBlank());
+
+        // Escape returns to the normal window with the docked panel.
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QVERIFY(!w->isFullScreen());
+        QVERIFY(!pointerBlank() && !QGuiApplication::overrideCursor());
+        QVERIFY(!w->playlistFloating);
+        QTRY_COMPARE(w->playlistPanel->width(), 282);
+        QVERIFY(w->controls->isVisible() && w->openButton->isVisible() && w->titleBar->isVisible());
+        QTRY_COMPARE(w->controls->geometry(), w->footerSlot->geometry());
+        QCOMPARE(w->fullScreenButton->toolTip(), QStringLiteral("Full screen (F)"));
+    }
+
+    void playlistToggle()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        w->playlistAction->setChecked(false);
+        QVERIFY(!w->playlistPanel->isVisible());
+        QTRY_COMPARE(w->videoSurface->width(), w->width() - 2);
+        QCOMPARE(QSettings(w->settings->fileName(), QSettings::IniFormat)
+                     .value(QStringLiteral("view/playlistVisible")), QVariant(false));
+
+        // In full screen the unwanted panel stays away; the button takes the corner.
+        w->toggleFullScreen();
+        w->revealControls();
+        QVERIFY(!w->playlistPanel->isVisible());
+        const QRect v = w->videoSurface->geometry();
+        QCOMPARE(w->fullScreenButton->pos(), QPoint(v.right() - 18 - 37, v.top() + 18));
+        // Wanted again, it comes with the next reveal.
+        w->playlistAction->setChecked(true);
+        QVERIFY(!w->playlistPanel->isVisible());
+        w->revealControls();
+        QVERIFY(w->playlistPanel->isVisible());
+    }
+
+    void fullScreenKeys_data()
+    {
+        QTest::addColumn<bool>("startFull");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("expectFull");
+        QTest::newRow("F enters") << false << int(Qt::Key_F) << int(Qt::NoModifier) << true;
+        QTest::newRow("Shift+F enters") << false << int(Qt::Key_F) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("F leaves") << true << int(Qt::Key_F) << int(Qt::NoModifier) << false;
+        QTest::newRow("Escape leaves") << true << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+        QTest::newRow("Escape in a window") << false << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+    }
+
+    void fullScreenKeys()
+    {
+        QFETCH(bool, startFull);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, expectFull);
+        auto w = shownWindow();
+        QVERIFY(w);
+        if (startFull)
+            w->toggleFullScreen();
+        QTest::keyClick(w.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(w->isFullScreen(), expectFull);
+        QCOMPARE(w->cursorHidden, expectFull);
+        QCOMPARE(w->titleBar->isHidden(), expectFull);
+    }
+
+    void clicksOnTheVideo()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        QMediaPlayer *player = w->playbackPlayer;
+        // Nothing loaded: a click starts nothing.
+        QTest::mouseClick(w->videoSurface, Qt::LeftButton);
+        QVERIFY(!w->clickTimer.isActive());
+
+        QVERIFY(loadPaused(*w, clip));
+        QTest::mouseClick(w->videoSurface, Qt::LeftButton);
+        QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+        QTest::keyClick(w.get(), Qt::Key_Space);
+        QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+
+        // A double click switches full screen and leaves playback alone.
+        QTest::mouseDClick(w->videoSurface, Qt::LeftButton);
+        QVERIFY(w->isFullScreen());
+        QVERIFY(!w->clickTimer.isActive());
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        QTest::mouseDClick(w->videoSurface, Qt::LeftButton);
+        QVERIFY(!w->isFullScreen());
+    }
+
+    void sliderSeeksOnceOnRelease()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        QVERIFY(loadPaused(*w, clip));
+        QSlider *slider = w->positionSlider;
+        QTRY_VERIFY(slider->maximum() > 0);
+        const QPoint pressAt(slider->width() * 3 / 4, slider->height() / 2);
+        const QPoint releaseAt(slider->width() / 2, slider->height() / 2);
+        const qint64 before = w->playbackPlayer->position();
+
+        QTest::mousePress(slider, Qt::LeftButton, {}, pressAt);
+        QVERIFY(slider->isSliderDown());
+        QCOMPARE(slider->sliderPosition(), w->hoverPosition(pressAt.x()));
+        QTest::mouseMove(slider, releaseAt);
+        QTRY_COMPARE(slider->sliderPosition(), w->hoverPosition(releaseAt.x()));
+        QCOMPARE(w->playbackPlayer->position(), before);
+
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, releaseAt);
+        QVERIFY(!slider->isSliderDown() && !w->sliderPressed);
+        QTRY_COMPARE(w->playbackPlayer->position(), qint64(w->hoverPosition(releaseAt.x())));
+    }
+
+    void caption_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("short name, centred") << 1160 << QStringLiteral("movie.mkv");
+        QTest::newRow("long name, minimum width")
+            << 520 << QStringLiteral("A very long recording of the harbour at dusk, part 12 (final cut).mkv");
+        QTest::newRow("long name, wide window")
+            << 1160 << QStringLiteral("A very long recording of the harbour at dusk, seen from the old lighthouse, "
+                                      "with the ferries coming in one after another, part 12 (final cut).mkv");
+    }
+
+    void caption()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(QString, fileName);
+        auto w = shownWindow(QSize(windowWidth, 480));
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Cinevault"));
+        QCOMPARE(w->brandLabel->text(), QStringLiteral("Cinevault"));
+
+        w->playlistPaths = {dir.filePath(fileName)};
+        w->currentIndex = 0;
+        w->updateWindowTitle();
+        QCOMPARE(w->windowTitle(), fileName + QStringLiteral(" \u2014 Cinevault"));
+        QCOMPARE(w->brandLabel->toolTip(), fileName);
+        QVERIFY(w->brandLabel->isVisible());
+
+        const int left = w->menuBar->geometry().right() + 12;
+        const int right = w->titleBar->width() - 16;
+        const QString shown = w->brandLabel->text();
+        const QRect label = w->brandLabel->geometry();
+        QVERIFY(label.left() >= left);
+        QVERIFY(label.right() < right || label.left() == left);
+        if (QFontMetrics(w->brandLabel->font()).horizontalAdvance(fileName) <= right - left) {
+            QCOMPARE(shown, fileName);
+            const int centred = (w->titleBar->width() - label.width()) / 2;
+            QVERIFY(label.left() == centred || label.left() == left || label.left() == right - label.width());
+        } else {
+            // Elided in the middle: the start and the extension stay.
+            QVERIFY(shown.contains(QChar(0x2026)));
+            QVERIFY(shown.startsWith(fileName.left(3)));
+            QVERIFY(shown.endsWith(QStringLiteral(".mkv")));
+        }
+
+        // A bar too narrow for any caption hides it with its text unelided.
+        w->titleBar->resize(left + 10, w->titleBar->height());
+        w->layoutOverlays();
+        QVERIFY(!w->brandLabel->isVisible());
+        QCOMPARE(w->brandLabel->text(), fileName);
+
+        w->currentIndex = -1;
+        w->updateWindowTitle();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Cinevault"));
+        QVERIFY(w->brandLabel->toolTip().isEmpty());
+    }
+
+    void styleSheetReachesNamedWidgets()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        struct FontRule
+        {
+            QWidget *widget;
+            int pixelSize;
+            int weight;
+        };
+        for (const FontRule &rule : {FontRule{w->brandLabel, 15, 600}, FontRule{w->dropTitle, 24, 700},
+                                     FontRule{w->playlistCount, 15, 600}, FontRule{w->timeLabel, 12, 600},
+                                     FontRule{w->playlist, 13, 400}}) {
+            QCOMPARE(rule.widget->font().pixelSize(), rule.pixelSize);
+            QCOMPARE(int(rule.widget->font().weight()), rule.weight);
+        }
+        struct ColourRule
+        {
+            QWidget *widget;
+            QPoint at;
+            QRgb colour;
+        };
+        for (const ColourRule &rule : {ColourRule{w->windowCloseButton, QPoint(7, 7), 0xf27d83},
+                                       ColourRule{w->windowMaximizeButton, QPoint(7, 7), 0x68cda7},
+                                       ColourRule{w->controls, QPoint(200, 30), 0x071e2d},
+                                       ColourRule{w->playButton, QPoint(4, 19), 0x167b8b},
+                                       ColourRule{w->playlistPanel, QPoint(140, 30), 0x102b3c}}) {
+            const QRgb pixel = rule.widget->grab().toImage().pixel(rule.at);
+            QCOMPARE(pixel & 0xffffff, rule.colour);
+        }
+    }
+
+    void playlistCards_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QRgb>("background");
+        QTest::newRow("plain") << false << false << QRgb(0x0c2131);
+        QTest::newRow("encrypted, selected") << true << true << QRgb(0x194457);
+    }
+
+    void playlistCards()
+    {
+        QFETCH(bool, encrypted);
+        QFETCH(bool, selected);
+        QFETCH(QRgb, background);
+        QStandardItemModel model;
+        auto *item = new QStandardItem(QStringLiteral("holiday.mp4"));
+        item->setData(encrypted, Qt::UserRole);
+        model.appendRow(item);
+        PlaylistCardDelegate delegate;
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 271, 78);
+        option.state = selected ? QStyle::State_Selected : QStyle::State_None;
+        QCOMPARE(delegate.sizeHint(option, model.index(0, 0)), QSize(271, 78));
+
+        QImage image(271, 78, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        delegate.paint(&painter, option, model.index(0, 0));
+        painter.end();
+        QCOMPARE(image.pixel(200, 8) & 0xffffff, background);
+        // The accent bar marks the selected card only.
+        QCOMPARE((image.pixel(1, 8) & 0xffffff) == 0x6fedeb, selected);
+        // The diamond is filled; the play triangle is an outline.
+        const QRgb iconCentre = image.pixel(20, 37) & 0xffffff;
+        QCOMPARE(iconCentre == 0x82eaeb, encrypted);
+    }
+
+    void backdropPlaySymbolIsClamped_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("symbolHeight");
+        QTest::newRow("small") << QSize(100, 60) << 26;
+        QTest::newRow("large") << QSize(3000, 2000) << 74;
+    }
+
+    void backdropPlaySymbolIsClamped()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, symbolHeight);
+        CinemaBackdrop backdrop;
+        backdrop.resize(size);
+        const QImage image = backdrop.grab().toImage();
+        // Count the symbol's rows in a column just inside its left edge.
+        const int column = qRound(0.5 * size.width() - 0.32 * symbolHeight) + 1;
+        int rows = 0;
+        for (int y = 0; y < size.height(); ++y)
+            rows += (image.pixel(column, y) & 0xffffff) == 0xc5fcfd;
+        QVERIFY2(qAbs(rows - symbolHeight) <= 3, qPrintable(QString::number(rows)));
+    }
+};
+
+QTEST_MAIN(ChromeTest)
+#include "tst_chrome.moc"
