@@ -212,29 +212,50 @@ struct JobFigures
 {
     double rate = 0;         // MB/s without the key derivation, best run
     double wholeSeconds = 0; // the whole call of that run
+    double cpuSeconds = 0;   // its user + system time
+    double commitSeconds = 0; // from the last chunk to the end: the save file's commit
+    double loopRate = 0;     // MB/s of its chunk loop alone
     double extraMiB = 0;     // highest peak above the job's start over all runs
     bool peakReset = true;
     QString errorKey;
 };
 
-// Runs a container job in a child process a few times; dataSeconds takes the
-// key derivation out of a run's time.
-JobFigures measureJob(qint64 bytes, const std::function<void()> &prepare,
-                      const std::function<vcrypt::Result(const vcrypt::Progress &)> &job,
-                      const std::function<double(const ChildRun &)> &dataSeconds)
+// Encrypts and decrypts a two-chunk file, so that a child has touched the
+// code and heap of both jobs before its peak memory is reset.
+std::function<void()> warmUpIn(const QTemporaryDir &dir)
+{
+    return [&dir] {
+        const QString plain = dir.filePath(QStringLiteral("warm.bin"));
+        const QString sealed = dir.filePath(QStringLiteral("warm.lockclip"));
+        const QString opened = dir.filePath(QStringLiteral("warm.out"));
+        vcrypt::encryptFile(plain, sealed, passphrase, {}, nullptr);
+        vcrypt::decryptFile(sealed, opened, passphrase, {}, nullptr);
+        QFile::remove(sealed);
+        QFile::remove(opened);
+    };
+}
+
+// Runs a container job in a child process a few times. Its rate counts from
+// the end of the first chunk, which leaves the key derivation out.
+JobFigures measureJob(const QTemporaryDir &dir, qint64 bytes, const std::function<void()> &prepare,
+                      const Job &job)
 {
     JobFigures figures;
     for (int run = 0; run < runs; ++run) {
         prepare();
-        const ChildRun child = runInChild(job);
+        const ChildRun child = runInChild(warmUpIn(dir), job);
         if (!child.ok) {
             figures.errorKey = child.errorKey.isEmpty() ? QStringLiteral("no report from the child") : child.errorKey;
             return figures;
         }
-        const double rate = megabytesPerSecond(bytes, dataSeconds(child));
+        const double rate = megabytesPerSecond(bytes - child.firstChunkDone, child.seconds - child.firstChunkAt);
         if (rate > figures.rate) {
             figures.rate = rate;
             figures.wholeSeconds = child.seconds;
+            figures.cpuSeconds = child.cpuSeconds;
+            figures.commitSeconds = child.seconds - child.lastChunkAt;
+            figures.loopRate =
+                megabytesPerSecond(bytes - child.firstChunkDone, child.lastChunkAt - child.firstChunkAt);
         }
         figures.extraMiB = std::max(figures.extraMiB, child.peakMiB - child.baselineMiB);
         figures.peakReset = figures.peakReset && child.peakReset;
@@ -242,28 +263,36 @@ JobFigures measureJob(qint64 bytes, const std::function<void()> &prepare,
     return figures;
 }
 
-JobFigures measureEncryption(const QString &source, const QString &container, qint64 bytes, double derivation)
+JobFigures measureEncryption(const QTemporaryDir &dir, const QString &source, const QString &container,
+                             qint64 bytes)
 {
     return measureJob(
-        bytes, [&] { QFile::remove(container); },
+        dir, bytes, [&] { QFile::remove(container); },
         [&](const vcrypt::Progress &progress) {
             return vcrypt::encryptFile(source, container, passphrase, progress, nullptr);
-        },
-        // Encryption reports its first progress before deriving the key.
-        [derivation](const ChildRun &child) { return child.seconds - derivation; });
+        });
 }
 
-JobFigures measureDecryption(const QString &container, const QString &target, qint64 bytes)
+JobFigures measureDecryption(const QTemporaryDir &dir, const QString &container, const QString &target,
+                             qint64 bytes)
 {
     const JobFigures figures = measureJob(
-        bytes, [&] { QFile::remove(target); },
+        dir, bytes, [&] { QFile::remove(target); },
         [&](const vcrypt::Progress &progress) {
             return vcrypt::decryptFile(container, target, passphrase, progress, nullptr);
-        },
-        // Decryption reports its first progress once the key is derived.
-        [](const ChildRun &child) { return child.seconds - child.firstProgressAt; });
+        });
     QFile::remove(target);
     return figures;
+}
+
+QString jobLine(const JobFigures &figures)
+{
+    return QStringLiteral("%1 MB/s   (whole call %2 s, CPU %3 s; commit %4 s; chunk loop alone %5 MB/s)")
+        .arg(figures.rate, 8, 'f', 1)
+        .arg(figures.wholeSeconds, 0, 'f', 2)
+        .arg(figures.cpuSeconds, 0, 'f', 2)
+        .arg(figures.commitSeconds, 0, 'f', 2)
+        .arg(figures.loopRate, 0, 'f', 1);
 }
 
 void line(const char *label, const QString &value)
@@ -307,7 +336,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.bin"));
     const QString small = dir.filePath(QStringLiteral("small.bin"));
-    if (!dir.isValid() || !generate(source, sizeMiB) || !generate(small, smallFileMiB)) {
+    if (!dir.isValid() || !generate(source, sizeMiB) || !generate(small, smallFileMiB)
+        || !generate(dir.filePath(QStringLiteral("warm.bin")), 2)) {
         std::fprintf(stderr, "cannot generate the test files in %s\n", qPrintable(QDir::tempPath()));
         return 1;
     }
@@ -329,10 +359,11 @@ int main(int argc, char **argv)
     line("Key derivation, PBKDF2-HMAC-SHA-256 600000 iterations", QStringLiteral("%1 s").arg(derivation, 8, 'f', 3));
 
     const QString container = dir.filePath(QStringLiteral("source.bin.lockclip"));
-    const JobFigures encryption = measureEncryption(source, container, bytes, derivation);
-    const JobFigures smallEncryption = measureEncryption(small, dir.filePath(QStringLiteral("small.bin.lockclip")),
-                                                         smallFileMiB * MiB, derivation);
-    const JobFigures decryption = measureDecryption(container, dir.filePath(QStringLiteral("decrypted.bin")), bytes);
+    const JobFigures encryption = measureEncryption(dir, source, container, bytes);
+    const JobFigures smallEncryption = measureEncryption(
+        dir, small, dir.filePath(QStringLiteral("small.bin.lockclip")), smallFileMiB * MiB);
+    const JobFigures decryption =
+        measureDecryption(dir, container, dir.filePath(QStringLiteral("decrypted.bin")), bytes);
     if (failed(encryption, "encryptFile") || failed(smallEncryption, "encryptFile (small file)")
         || failed(decryption, "decryptFile"))
         return 1;
@@ -343,8 +374,8 @@ int main(int argc, char **argv)
     }
 
     std::printf("\nContainer (key derivation excluded)\n");
-    line("encryptFile", rate(encryption.rate) + QStringLiteral("   (whole call %1 s)").arg(encryption.wholeSeconds, 0, 'f', 2));
-    line("decryptFile", rate(decryption.rate) + QStringLiteral("   (whole call %1 s)").arg(decryption.wholeSeconds, 0, 'f', 2));
+    line("encryptFile", jobLine(encryption));
+    line("decryptFile", jobLine(decryption));
     line("EncryptedDevice, sequential 64 KiB reads",
          rate(device.sequential) + QStringLiteral("   (unlock %1 s)").arg(device.unlockSeconds, 0, 'f', 2));
     const double chunkAtLimits = 1000.0 * (double(MiB) / 1e6) * (1.0 / cipher + 1.0 / read);
@@ -353,7 +384,7 @@ int main(int argc, char **argv)
              .arg(device.missMilliseconds, 8, 'f', 2)
              .arg(chunkAtLimits, 0, 'f', 2));
 
-    std::printf("\nPeak resident memory of a job above its start (chunk = 1 MiB)%s\n",
+    std::printf("\nPeak resident memory of a job above its start, after a warm-up (chunk = 1 MiB)%s\n",
                 encryption.peakReset ? "" : " - the peak could not be reset, figures include the fork");
     line(qPrintable(QStringLiteral("encryptFile, %1 MiB").arg(sizeMiB)), mib(encryption.extraMiB));
     line(qPrintable(QStringLiteral("encryptFile, %1 MiB").arg(smallFileMiB)), mib(smallEncryption.extraMiB));
@@ -374,7 +405,10 @@ int main(int argc, char **argv)
           QStringLiteral("within +-2 MiB"));
     ratio("encryptFile memory above its start, MiB", encryption.extraMiB, encryption.extraMiB <= 1.0 + 4.0,
           QStringLiteral("at most 1 chunk + 4 MiB"));
-    std::printf("\nFor reference, against W with fdatasync: encryptFile %.2f, decryptFile %.2f\n",
+    std::printf("\nFor reference, the same ratios of the file jobs (encrypt / decrypt)\n");
+    std::printf("  %-58s %6.2f / %.2f\n", "chunk loop alone, without the commit, against 1/(1/A + 1/W)",
+                encryption.loopRate / fileLimit, decryption.loopRate / fileLimit);
+    std::printf("  %-58s %6.2f / %.2f\n", "whole job against W with fdatasync, 1/(1/A + 1/Wsync)",
                 encryption.rate / serial(cipher, syncedCopy), decryption.rate / serial(cipher, syncedCopy));
     return 0;
 }

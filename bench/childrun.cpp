@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +16,10 @@ struct Report
     bool ok;
     char errorKey[32];
     double seconds;
-    double firstProgressAt;
+    double cpuSeconds;
+    double firstChunkAt;
+    qint64 firstChunkDone;
+    double lastChunkAt;
     double baselineMiB;
     double peakMiB;
     bool peakReset;
@@ -40,20 +44,36 @@ bool resetPeak()
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1 && clearRefs.flush();
 }
 
-[[noreturn]] void childMain(int out, const std::function<vcrypt::Result(const vcrypt::Progress &)> &job)
+double cpuSeconds()
 {
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+[[noreturn]] void childMain(int out, const std::function<void()> &warmUp, const Job &job)
+{
+    warmUp();
     Report report = {};
     report.peakReset = resetPeak();
     report.baselineMiB = statusMiB("VmRSS:");
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    double firstProgressAt = -1;
-    const vcrypt::Result result = job([&](qint64, qint64) {
-        if (firstProgressAt < 0)
-            firstProgressAt = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpuStart = cpuSeconds();
+    report.firstChunkAt = -1;
+    report.lastChunkAt = -1;
+    const vcrypt::Result result = job([&](qint64 done, qint64 total) {
+        const double at = std::chrono::duration<double>(Clock::now() - start).count();
+        if (report.firstChunkAt < 0 && done > 0) {
+            report.firstChunkAt = at;
+            report.firstChunkDone = done;
+        }
+        if (done == total)
+            report.lastChunkAt = at;
     });
     report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    report.firstProgressAt = firstProgressAt;
+    report.cpuSeconds = cpuSeconds() - cpuStart;
     report.peakMiB = statusMiB("VmHWM:");
     report.ok = result.ok();
     std::strncpy(report.errorKey, result.errorKey.toLatin1().constData(), sizeof report.errorKey - 1);
@@ -63,7 +83,7 @@ bool resetPeak()
 
 } // namespace
 
-ChildRun runInChild(const std::function<vcrypt::Result(const vcrypt::Progress &)> &job)
+ChildRun runInChild(const std::function<void()> &warmUp, const Job &job)
 {
     ChildRun run;
     int fds[2];
@@ -72,7 +92,7 @@ ChildRun runInChild(const std::function<vcrypt::Result(const vcrypt::Progress &)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        childMain(fds[1], job);
+        childMain(fds[1], warmUp, job);
     }
     close(fds[1]);
     Report report = {};
@@ -85,7 +105,10 @@ ChildRun runInChild(const std::function<vcrypt::Result(const vcrypt::Progress &)
     run.ok = report.ok;
     run.errorKey = QString::fromLatin1(report.errorKey);
     run.seconds = report.seconds;
-    run.firstProgressAt = report.firstProgressAt;
+    run.cpuSeconds = report.cpuSeconds;
+    run.firstChunkAt = report.firstChunkAt;
+    run.firstChunkDone = report.firstChunkDone;
+    run.lastChunkAt = report.lastChunkAt;
     run.baselineMiB = report.baselineMiB;
     run.peakMiB = report.peakMiB;
     run.peakReset = report.peakReset;
