@@ -42,7 +42,7 @@ bool parseArguments(const QStringList &words, Arguments &arguments, QString &pro
             arguments.quiet = true;
         } else if (word == QLatin1String("--authenticate")) {
             arguments.authenticate = true;
-        } else if ((word == QLatin1String("-o") || word == QLatin1String("--output")) && valueFollows) {
+        } else if (word == QLatin1String("-o") && valueFollows) {
             arguments.output = words.at(++i);
             outputGiven = true;
         } else if (word == QLatin1String("--passphrase-file") && valueFollows) {
