@@ -1,0 +1,72 @@
+#pragma once
+
+// Small file helpers shared by the container tests.
+
+#include "vcrypt.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QString>
+
+namespace fixtures {
+
+inline constexpr qint64 MiB = 1048576;
+inline const QString passphrase = QStringLiteral("corr€ct hörse");
+
+// Reproducible bytes, different for each seed, so misplaced chunks show.
+inline QByteArray pattern(qint64 size, quint32 seed = 1)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    for (qint64 i = size / 4 * 4; i < size; ++i)
+        bytes[i] = char(generator.generate());
+    return bytes;
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Overwrites bytes in place, keeping the file (and open handles on it).
+inline bool patchFile(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.write(bytes) == bytes.size();
+}
+
+inline bool flipByte(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(offset))
+        return false;
+    const QByteArray original = file.read(1);
+    return original.size() == 1 && file.seek(offset) && file.write(QByteArray(1, char(original[0] ^ 0x01))) == 1;
+}
+
+// Encrypts source into folder/name with the shared passphrase: the container's path, or empty.
+inline QString sealInto(const QString &source, const QString &folder, const QString &name)
+{
+    const QString path = QDir(folder).filePath(name);
+    return vcrypt::encryptFile(source, path, passphrase, {}, nullptr).ok() ? path : QString();
+}
+
+// A copy under the same file name in folder, to damage at will: its path, or empty.
+inline QString copyInto(const QString &path, const QString &folder)
+{
+    const QString copy = QDir(folder).filePath(QFileInfo(path).fileName());
+    return QFile::copy(path, copy) ? copy : QString();
+}
+
+} // namespace fixtures

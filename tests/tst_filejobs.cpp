@@ -1,0 +1,329 @@
+// Whole-file encryption and decryption: sizes, names, refusals, cancellation
+// and damage, always checking that nothing but a complete output appears.
+
+#include "containerfixtures.h"
+#include "reader.h"
+#include "vcrypt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace fixtures;
+
+namespace {
+
+using Calls = QList<QPair<qint64, qint64>>;
+
+// Every name in a folder, hidden files and dangling links included.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The calls a job of this size must make: (0, total), then one per chunk.
+Calls expectedCalls(qint64 total)
+{
+    Calls calls{{0, total}};
+    for (qint64 done = 0; done < total;) {
+        done = qMin(total, done + MiB);
+        calls.append({done, total});
+    }
+    return calls;
+}
+
+// Resource names longer than any Linux file name can be (see tests/CMakeLists.txt).
+const QString name512 = QString(256, QChar(0xE9));
+const QString name513 = name512 + QLatin1Char('x');
+
+enum class Job { Encrypt, Decrypt };
+
+vcrypt::Result run(Job job, const QString &source, const QString &target, const QString &password,
+                   Calls *calls = nullptr, const std::function<void(qint64)> &hook = {},
+                   const std::atomic<bool> *cancel = nullptr)
+{
+    const vcrypt::Progress progress = [&](qint64 done, qint64 total) {
+        if (calls)
+            calls->append({done, total});
+        if (hook)
+            hook(done);
+    };
+    return job == Job::Encrypt ? vcrypt::encryptFile(source, target, password, progress, cancel)
+                               : vcrypt::decryptFile(source, target, password, progress, cancel);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Job)
+
+class TestFileJobs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void roundTrip_data();
+    void roundTrip();
+    void nameTooLong();
+    void refusals_data();
+    void refusals();
+    void cancellation_data();
+    void cancellation();
+    void sourceGrows();
+    void targetAppearsDuringJob_data();
+    void targetAppearsDuringJob();
+    void damagedContainer_data();
+    void damagedContainer();
+
+private:
+    QString source(const QString &name) const { return sources.filePath(name); }
+
+    QTemporaryDir sources;
+    std::unique_ptr<QTemporaryDir> work;
+    QString container; // three chunks of "three.bin"
+};
+
+void TestFileJobs::initTestCase()
+{
+    QVERIFY(sources.isValid());
+    QVERIFY(writeFile(source(QStringLiteral("empty.bin")), {}));
+    QVERIFY(writeFile(source(QStringLiteral("one.bin")), pattern(MiB, 1)));
+    QVERIFY(writeFile(source(QStringLiteral("onePlus.bin")), pattern(MiB + 1, 2)));
+    QVERIFY(writeFile(source(QStringLiteral("three.bin")), pattern(2 * MiB + 4321, 3)));
+    // The longest name Linux allows: 85 three-byte characters, 255 bytes.
+    QVERIFY(writeFile(source(QString(85, QChar(0x20AC))), pattern(100, 4)));
+    container = sealInto(source(QStringLiteral("three.bin")), sources.path(), QStringLiteral("three.lockclip"));
+    QVERIFY(!container.isEmpty());
+}
+
+void TestFileJobs::init()
+{
+    work = std::make_unique<QTemporaryDir>();
+    QVERIFY(work->isValid());
+}
+
+void TestFileJobs::roundTrip_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("empty") << source(QStringLiteral("empty.bin"));
+    QTest::newRow("1 MiB") << source(QStringLiteral("one.bin"));
+    QTest::newRow("1 MiB + 1") << source(QStringLiteral("onePlus.bin"));
+    QTest::newRow("three chunks") << source(QStringLiteral("three.bin"));
+    QTest::newRow("255-byte name") << source(QString(85, QChar(0x20AC)));
+    QTest::newRow("512-byte name") << QStringLiteral(":/names/") + name512;
+}
+
+void TestFileJobs::roundTrip()
+{
+    QFETCH(QString, path);
+    const QByteArray plaintext = readFile(path);
+    const qint64 chunks = (plaintext.size() + MiB - 1) / MiB;
+    const QString encrypted = work->filePath(QStringLiteral("out.lockclip"));
+    const QString decrypted = work->filePath(QStringLiteral("out.plain"));
+
+    Calls calls;
+    const vcrypt::Result sealed = run(Job::Encrypt, path, encrypted, passphrase, &calls);
+    QCOMPARE(sealed.errorKey, QString());
+    QCOMPARE(calls, expectedCalls(plaintext.size()));
+    QCOMPARE(QFileInfo(encrypted).size(), 4096 + plaintext.size() + 16 * chunks);
+    QCOMPARE(entries(work->path()), QStringList{QStringLiteral("out.lockclip")});
+
+    vcrypt::Reader reader;
+    QCOMPARE(reader.open(encrypted, passphrase).errorKey, QString());
+    QCOMPARE(reader.size(), quint64(plaintext.size()));
+    QCOMPARE(reader.chunkCount(), quint64(chunks));
+    QCOMPARE(reader.originalName(), QFileInfo(path).fileName());
+    QByteArray beyond;
+    QCOMPARE(reader.readChunk(quint64(chunks), beyond).errorKey, QStringLiteral("error.format"));
+
+    calls.clear();
+    const vcrypt::Result opened = run(Job::Decrypt, encrypted, decrypted, passphrase, &calls);
+    QCOMPARE(opened.errorKey, QString());
+    QCOMPARE(calls, expectedCalls(plaintext.size()));
+    QVERIFY(readFile(decrypted) == plaintext);
+    QCOMPARE(entries(work->path()), (QStringList{QStringLiteral("out.lockclip"), QStringLiteral("out.plain")}));
+}
+
+void TestFileJobs::nameTooLong()
+{
+    // 257 characters: within the limit if characters were counted instead of bytes.
+    const QString target = work->filePath(QStringLiteral("out.lockclip"));
+    Calls calls;
+    QCOMPARE(run(Job::Encrypt, QStringLiteral(":/names/") + name513, target, passphrase, &calls).errorKey,
+             QStringLiteral("error.name"));
+    QVERIFY(calls.isEmpty());
+    QVERIFY(entries(work->path()).isEmpty());
+}
+
+void TestFileJobs::refusals_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<QString>("sourceName"); // in the sources folder
+    QTest::addColumn<QString>("target");     // in the work folder; see refusals()
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("errorKey");
+    QTest::addColumn<bool>("hasDetail");
+
+    const QString plain = QStringLiteral("three.bin");
+    const QString sealed = QStringLiteral("three.lockclip");
+    const QString bad = QStringLiteral("abc");
+    for (const Job job : {Job::Encrypt, Job::Decrypt}) {
+        const QString src = job == Job::Encrypt ? plain : sealed;
+        const char *j = job == Job::Encrypt ? "encrypt" : "decrypt";
+        QTest::addRow("%s: existing file", j) << job << src << "existing" << passphrase << "error.exists" << false;
+        QTest::addRow("%s: dangling link", j) << job << src << "dangling" << passphrase << "error.exists" << false;
+        QTest::addRow("%s: onto itself", j) << job << src << "source" << passphrase << "error.samePath" << false;
+        QTest::addRow("%s: onto itself, other spelling", j)
+            << job << src << "source/." << passphrase << "error.samePath" << false;
+        QTest::addRow("%s: link to the source", j) << job << src << "link" << passphrase << "error.samePath" << false;
+        QTest::addRow("%s: missing source", j) << job << "missing" << "out" << passphrase << "error.read" << true;
+        QTest::addRow("%s: missing folder", j) << job << src << "missing/out" << passphrase << "error.write" << true;
+        QTest::addRow("%s: bad passphrase", j) << job << src << "out" << bad << "error.password" << false;
+    }
+    QTest::newRow("encrypt checks the passphrase before the target")
+        << Job::Encrypt << plain << "existing" << bad << "error.password" << false;
+    QTest::newRow("decrypt checks the target before the passphrase")
+        << Job::Decrypt << sealed << "existing" << bad << "error.exists" << false;
+    QTest::newRow("decrypt: not a container") << Job::Decrypt << plain << "out" << passphrase << "error.format" << false;
+    QTest::newRow("decrypt: wrong passphrase")
+        << Job::Decrypt << sealed << "out" << QStringLiteral("not the passphrase") << "error.auth" << false;
+}
+
+void TestFileJobs::refusals()
+{
+    QFETCH(Job, job);
+    QFETCH(QString, sourceName);
+    QFETCH(QString, target);
+    QFETCH(QString, password);
+    QFETCH(QString, errorKey);
+    QFETCH(bool, hasDetail);
+
+    // Targets are set up in the work folder; "source" stands for the source itself,
+    // "link" for a symbolic link to it.
+    const QString sourcePath = source(sourceName);
+    const QString existing = work->filePath(QStringLiteral("existing"));
+    QVERIFY(writeFile(existing, "keep me"));
+    QVERIFY(QFile::link(work->filePath(QStringLiteral("nowhere")), work->filePath(QStringLiteral("dangling"))));
+    QVERIFY(QFile::link(sourcePath, work->filePath(QStringLiteral("link"))));
+    QString targetPath = work->filePath(target);
+    if (target.startsWith(QLatin1String("source")))
+        targetPath = QFileInfo(sourcePath).absolutePath() + QStringLiteral("/./") + sourceName;
+    if (target == QLatin1String("source"))
+        targetPath = sourcePath;
+    const QStringList before = entries(work->path());
+    const QByteArray sourceBytes = readFile(sourcePath);
+
+    Calls calls;
+    const vcrypt::Result result = run(job, sourcePath, targetPath, password, &calls);
+    QCOMPARE(result.errorKey, errorKey);
+    QCOMPARE(!result.detail.isEmpty(), hasDetail);
+    QCOMPARE(entries(work->path()), before);
+    QCOMPARE(readFile(existing), QByteArray("keep me"));
+    QVERIFY(!QFileInfo::exists(work->filePath(QStringLiteral("nowhere"))));
+    QVERIFY(readFile(sourcePath) == sourceBytes);
+    // Refusals come before any progress, except encryption's output failure,
+    // which follows the key derivation.
+    if (errorKey != QLatin1String("error.write") || job == Job::Decrypt)
+        QVERIFY(calls.isEmpty());
+}
+
+void TestFileJobs::cancellation_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<int>("cancelAt"); // progress call that sets the flag; -1: set from the start
+    QTest::addColumn<int>("calls");     // progress calls seen in all
+
+    for (const Job job : {Job::Encrypt, Job::Decrypt}) {
+        const char *j = job == Job::Encrypt ? "encrypt" : "decrypt";
+        QTest::addRow("%s: before the start", j) << job << -1 << 0;
+        QTest::addRow("%s: before the first chunk", j) << job << 0 << 1;
+        QTest::addRow("%s: after the first chunk", j) << job << 1 << 2;
+        QTest::addRow("%s: after the last chunk", j) << job << 3 << 4;
+    }
+}
+
+void TestFileJobs::cancellation()
+{
+    QFETCH(Job, job);
+    QFETCH(int, cancelAt);
+    QFETCH(int, calls);
+
+    std::atomic<bool> cancel{cancelAt < 0};
+    Calls seen;
+    const QString from = job == Job::Encrypt ? source(QStringLiteral("three.bin")) : container;
+    const auto hook = [&](qint64) {
+        if (seen.size() - 1 == cancelAt)
+            cancel = true;
+    };
+    const vcrypt::Result result = run(job, from, work->filePath(QStringLiteral("out")), passphrase, &seen, hook, &cancel);
+    QCOMPARE(result.errorKey, QStringLiteral("error.cancelled"));
+    QCOMPARE(seen.size(), calls);
+    QVERIFY(entries(work->path()).isEmpty());
+}
+
+void TestFileJobs::sourceGrows()
+{
+    const QString grower = work->filePath(QStringLiteral("growing.bin"));
+    QVERIFY(writeFile(grower, pattern(MiB + 10, 5)));
+    const QString target = work->filePath(QStringLiteral("out.lockclip"));
+    const auto append = [&](qint64 done) {
+        if (done == MiB) {
+            QFile file(grower);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("more");
+        }
+    };
+    QCOMPARE(run(Job::Encrypt, grower, target, passphrase, nullptr, append).errorKey, QStringLiteral("error.changed"));
+    QCOMPARE(entries(work->path()), QStringList{QStringLiteral("growing.bin")});
+}
+
+void TestFileJobs::targetAppearsDuringJob_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::newRow("encrypt") << Job::Encrypt;
+    QTest::newRow("decrypt") << Job::Decrypt;
+}
+
+void TestFileJobs::targetAppearsDuringJob()
+{
+    QFETCH(Job, job);
+    const QString from = job == Job::Encrypt ? source(QStringLiteral("three.bin")) : container;
+    const QString target = work->filePath(QStringLiteral("out"));
+    const auto intrude = [&](qint64 done) {
+        if (done > 0 && !QFileInfo::exists(target))
+            QVERIFY(writeFile(target, "someone else's"));
+    };
+    QCOMPARE(run(job, from, target, passphrase, nullptr, intrude).errorKey, QStringLiteral("error.exists"));
+    QCOMPARE(readFile(target), QByteArray("someone else's"));
+    QCOMPARE(entries(work->path()), QStringList{QStringLiteral("out")});
+}
+
+void TestFileJobs::damagedContainer_data()
+{
+    QTest::addColumn<qint64>("flipAt");   // byte of the container to alter
+    QTest::addColumn<QString>("errorKey");
+    QTest::addColumn<int>("calls");       // progress calls before the failure
+
+    QTest::newRow("last chunk's tag") << qint64(4096 + 2 * (MiB + 16) + 4321 + 15) << "error.auth" << 3;
+    QTest::newRow("first chunk") << qint64(4096 + 7) << "error.auth" << 1;
+    QTest::newRow("header padding") << qint64(3000) << "error.auth" << 0;
+}
+
+void TestFileJobs::damagedContainer()
+{
+    QFETCH(qint64, flipAt);
+    QFETCH(QString, errorKey);
+    QFETCH(int, calls);
+
+    const QString damaged = copyInto(container, work->path());
+    QVERIFY(flipByte(damaged, flipAt));
+    Calls seen;
+    QCOMPARE(run(Job::Decrypt, damaged, work->filePath(QStringLiteral("out")), passphrase, &seen).errorKey, errorKey);
+    QCOMPARE(seen.size(), calls);
+    QCOMPARE(entries(work->path()), QStringList{QStringLiteral("three.lockclip")});
+}
+
+QTEST_GUILESS_MAIN(TestFileJobs)
+#include "tst_filejobs.moc"

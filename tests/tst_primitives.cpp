@@ -1,0 +1,206 @@
+// The passphrase rule and the cryptographic primitives against known answers.
+
+#include "primitives.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace vcrypt;
+
+namespace {
+
+const QString vectorDir = QStringLiteral("/usr/lib/python3/dist-packages/cryptography_vectors/ciphers/AES/GCM/");
+
+QString repeated(const QString &piece, int times)
+{
+    QString text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// One NIST CAVS record: "Name = hex" fields plus the FAIL marker.
+struct GcmVector
+{
+    QHash<QByteArray, QByteArray> fields;
+    int ivBits = 0;
+    int tagBits = 0;
+    bool fails = false;
+};
+
+QList<GcmVector> readVectors(const QString &fileName)
+{
+    QFile file(vectorDir + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<GcmVector> vectors;
+    int ivBits = 0;
+    int tagBits = 0;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith('[')) {
+            if (line.startsWith("[IVlen = "))
+                ivBits = line.mid(9).chopped(1).toInt();
+            else if (line.startsWith("[Taglen = "))
+                tagBits = line.mid(10).chopped(1).toInt();
+        } else if (line.startsWith("Count = ")) {
+            vectors.append({{}, ivBits, tagBits, false});
+        } else if (line == "FAIL" && !vectors.isEmpty()) {
+            vectors.last().fails = true;
+        } else if (const qsizetype equals = line.indexOf(" ="); equals > 0 && !vectors.isEmpty()) {
+            vectors.last().fields.insert(line.left(equals), QByteArray::fromHex(line.mid(equals + 2).trimmed()));
+        }
+    }
+    return vectors;
+}
+
+Key keyFrom(const QByteArray &bytes)
+{
+    Key key;
+    std::memcpy(key.bytes, bytes.constData(), keySize);
+    return key;
+}
+
+} // namespace
+
+class TestPrimitives : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void passwordRule_data();
+    void passwordRule();
+    void deriveKnownAnswer();
+    void cryptKnownAnswers_data();
+    void cryptKnownAnswers();
+    void wipeErasesOwnBytesOnly();
+};
+
+void TestPrimitives::passwordRule_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("valid");
+
+    const QString accented = QStringLiteral("e\u0301");                    // one cluster, two units
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // ZWJ sequence
+    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("3 letters") << QStringLiteral("abc") << false;
+    QTest::newRow("4 letters") << QStringLiteral("abcd") << true;
+    QTest::newRow("19 letters") << repeated(QStringLiteral("x"), 19) << true;
+    QTest::newRow("20 letters") << repeated(QStringLiteral("x"), 20) << false;
+    QTest::newRow("spaces are not trimmed") << QStringLiteral("    ") << true;
+    QTest::newRow("3 accented") << repeated(accented, 3) << false;
+    QTest::newRow("4 accented") << repeated(accented, 4) << true;
+    QTest::newRow("19 accented") << repeated(accented, 19) << true;
+    QTest::newRow("20 accented") << repeated(accented, 20) << false;
+    QTest::newRow("3 family emoji") << repeated(family, 3) << false;
+    QTest::newRow("4 family emoji") << repeated(family, 4) << true;
+    QTest::newRow("3 flags") << repeated(flag, 3) << false;
+    QTest::newRow("4 flags") << repeated(flag, 4) << true;
+    QTest::newRow("19 mixed emoji") << repeated(thumb + family, 9) + thumb << true;
+    QTest::newRow("20 mixed emoji") << repeated(thumb + family, 10) << false;
+    QTest::newRow("NUL inside") << QStringLiteral("abcd") + QChar(u'\0') + QStringLiteral("efgh") << false;
+    QTest::newRow("NUL first") << QChar(u'\0') + QStringLiteral("abcd") << false;
+    // Four clusters, the first carrying a long run of combining marks.
+    const QString acute = QStringLiteral("\u0301");  // two UTF-8 bytes
+    const QString arrow = QStringLiteral("\u20D7");  // three UTF-8 bytes
+    QTest::newRow("4096 bytes") << QStringLiteral("a") + repeated(acute, 2046) + QStringLiteral("bcd") << true;
+    QTest::newRow("4097 bytes") << QStringLiteral("a") + repeated(acute, 2045) + arrow + QStringLiteral("bcd") << false;
+}
+
+void TestPrimitives::passwordRule()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, valid);
+    QCOMPARE(validPassword(password), valid);
+}
+
+void TestPrimitives::deriveKnownAnswer()
+{
+    // openssl kdf -keylen 32 -kdfopt digest:SHA256 -kdfopt hexpass:<UTF-8 of the passphrase>
+    //   -kdfopt hexsalt:8f1e2d3c4b5a69788796a5b4c3d2e1f0 -kdfopt iter:600000 PBKDF2
+    const QByteArray expected =
+        QByteArray::fromHex("F89AFA28AC83BDEE9911D6DAA254E6740AB0DE556268B9EA85B9CEB0D4B652C9");
+    Key key;
+    QVERIFY(derive(QStringLiteral("Zürich-🎬-night"), QByteArray::fromHex("8f1e2d3c4b5a69788796a5b4c3d2e1f0"), key));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(key.bytes), keySize), expected);
+}
+
+void TestPrimitives::cryptKnownAnswers_data()
+{
+    QTest::addColumn<bool>("encrypt");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("iv");
+    QTest::addColumn<QByteArray>("aad");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<bool>("succeeds");
+
+    const QList<GcmVector> sealing = readVectors(QStringLiteral("gcmEncryptExtIV256.rsp"));
+    const QList<GcmVector> opening = readVectors(QStringLiteral("gcmDecrypt256.rsp"));
+    QVERIFY2(!sealing.isEmpty() && !opening.isEmpty(), "NIST vectors missing (python3-cryptography-vectors)");
+
+    int row = 0;
+    for (const GcmVector &v : sealing) {
+        if (v.ivBits != 96)
+            continue;
+        // A truncated tag is a prefix of the full one that crypt returns.
+        QTest::addRow("seal %d", row++) << true << v.fields["Key"] << v.fields["IV"] << v.fields["AAD"]
+                                        << v.fields["PT"] << v.fields["CT"] << v.fields["Tag"] << true;
+    }
+    for (const GcmVector &v : opening) {
+        if (v.ivBits != 96)
+            continue;
+        // Truncated tags are refused outright: the container always stores 16 bytes.
+        const bool succeeds = !v.fails && v.tagBits == 128;
+        QTest::addRow("open %d%s", row++, v.fails ? " FAIL" : "")
+            << false << v.fields["Key"] << v.fields["IV"] << v.fields["AAD"] << v.fields["CT"]
+            << (succeeds ? v.fields["PT"] : QByteArray()) << v.fields["Tag"] << succeeds;
+    }
+}
+
+void TestPrimitives::cryptKnownAnswers()
+{
+    QFETCH(bool, encrypt);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, iv);
+    QFETCH(QByteArray, aad);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, tag);
+    QFETCH(bool, succeeds);
+
+    QByteArray produced("stale bytes from an earlier call");
+    QByteArray producedTag = encrypt ? QByteArray() : tag;
+    QCOMPARE(crypt(encrypt, keyFrom(key), iv, aad, input, produced, producedTag), succeeds);
+    QCOMPARE(produced, output);
+    if (encrypt)
+        QCOMPARE(producedTag.left(tag.size()), tag);
+    else
+        QCOMPARE(producedTag, tag);
+}
+
+void TestPrimitives::wipeErasesOwnBytesOnly()
+{
+    const QByteArray secret = QByteArray("plaintext that must not linger").repeated(4);
+
+    QByteArray owned = secret;
+    owned.detach();
+    const char *memory = owned.constData();
+    wipe(owned);
+    QVERIFY(owned.isEmpty());
+    QVERIFY(owned.constData() == memory); // the block is kept for reuse, so it can be inspected
+    QCOMPARE(QByteArray(memory, secret.size()), QByteArray(secret.size(), '\0'));
+
+    QByteArray shared = secret;
+    wipe(shared);
+    QVERIFY(shared.isEmpty());
+    QCOMPARE(secret, QByteArray("plaintext that must not linger").repeated(4)); // the other holder keeps its bytes
+}
+
+QTEST_GUILESS_MAIN(TestPrimitives)
+#include "tst_primitives.moc"
