@@ -10,6 +10,7 @@
 #include <QAudioOutput>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QSlider>
@@ -260,6 +261,35 @@ private slots:
         QTRY_VERIFY(!frames.isEmpty());
         const auto frame = frames.first().first().value<QVideoFrame>();
         QCOMPARE(frame.startTime() / 1000, target);
+    }
+
+    void canvasPaintsFramesAndClears()
+    {
+        auto w = window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openFiles({longClip}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->videoSurface->currentFrame().isNull(), 10000);
+
+        // The 4:3 picture is centred in the wider canvas between dark bands.
+        const QColor background(QStringLiteral("#03060b"));
+        QImage shot = w->videoSurface->grab().toImage();
+        const int middle = shot.height() / 2;
+        QVERIFY(shot.width() > shot.height() * 4 / 3);
+        QCOMPARE(shot.pixelColor(1, middle), background);
+        QCOMPARE(shot.pixelColor(shot.width() - 2, middle), background);
+        QVERIFY(shot.pixelColor(shot.width() / 2, middle) != background);
+
+        // Back to the empty state: no stale picture, no range, the placeholder.
+        w->resetPlayback();
+        QVERIFY(w->videoSurface->currentFrame().isNull());
+        shot = w->videoSurface->grab().toImage();
+        QCOMPARE(shot.pixelColor(shot.width() / 2, middle), background);
+        QCOMPARE(w->positionSlider->maximum(), 0);
+        QCOMPARE(w->timeLabel->text(), QStringLiteral("00:00 / 00:00"));
+        QCOMPARE(w->currentIndex, -1);
+        QCOMPARE(w->playlist->currentRow(), -1);
+        QCOMPARE(w->playlistPaths.size(), 1);
     }
 
     void volumeAndMute()
