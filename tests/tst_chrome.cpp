@@ -11,7 +11,6 @@
 #include "videocanvas.h"
 #include "windowoutline.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -138,7 +138,8 @@ private slots:
         w->controlsHideTimer.setInterval(30);
         w->positionSlider->setSliderDown(true);
         w->revealControls();
-        QTest::qWait(200);
+        QSignalSpy hideAttempts(&w->controlsHideTimer, &QTimer::timeout);
+        QTRY_VERIFY(hideAttempts.count() >= 2);
         QVERIFY(w->controls->isVisible());
         w->positionSlider->setSliderDown(false);
         QTRY_VERIFY(!w->controls->isVisible());
@@ -235,8 +236,8 @@ private slots:
         // A double click switches full screen and leaves playback alone.
         QTest::mouseDClick(w->videoSurface, Qt::LeftButton);
         QVERIFY(w->isFullScreen());
+        // No single-click toggle is pending.
         QVERIFY(!w->clickTimer.isActive());
-        QTest::qWait(QApplication::doubleClickInterval() + 100);
         QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
         QTest::mouseDClick(w->videoSurface, Qt::LeftButton);
         QVERIFY(!w->isFullScreen());
@@ -271,10 +272,10 @@ private slots:
         QTest::addColumn<QString>("fileName");
         QTest::newRow("short name, centred") << 1160 << QStringLiteral("movie.mkv");
         QTest::newRow("long name, minimum width")
-            << 520 << QStringLiteral("A very long recording of the harbour at dusk, part 12 (final cut).mkv");
+            << 520 << QStringLiteral("A very long recording of the harbour at dusk, take 12 (final cut).mkv");
         QTest::newRow("long name, wide window")
             << 1160 << QStringLiteral("A very long recording of the harbour at dusk, seen from the old lighthouse, "
-                                      "with the ferries coming in one after another, part 12 (final cut).mkv");
+                                      "with the ferries coming in one after another, take 12 (final cut).mkv");
     }
 
     void caption()

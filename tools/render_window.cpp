@@ -93,7 +93,7 @@ bool makeMedia(const QString &directory, Media &media)
     }
     media.playing = clip;
     media.entries << clip;
-    for (const QString &name : {QStringLiteral("Coastal Drive, Part 2.mp4"), QStringLiteral("Harbour Walk at Dusk.mp4")}) {
+    for (const QString &name : {QStringLiteral("Coastal Drive at Noon.mp4"), QStringLiteral("Harbour Walk at Dusk.mp4")}) {
         QFile::copy(clip, dir.filePath(name));
         media.entries << dir.filePath(name);
     }
