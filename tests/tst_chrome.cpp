@@ -11,6 +11,8 @@
 #include "videocanvas.h"
 #include "windowoutline.h"
 
+#include <QFile>
+#include <QFileOpenEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -241,6 +243,19 @@ private slots:
         QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
         QTest::mouseDClick(w->videoSurface, Qt::LeftButton);
         QVERIFY(!w->isFullScreen());
+    }
+
+    void fileOpenRequestReplacesThePlaylist()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        const QString other = dir.filePath(QStringLiteral("other.mp4"));
+        QVERIFY(QFile::copy(clip, other) || QFile::exists(other));
+        w->openFiles({other}, false);
+        QFileOpenEvent request(clip);
+        QVERIFY(QCoreApplication::sendEvent(qApp, &request));
+        QCOMPARE(w->playlistPaths, QStringList{clip});
+        QCOMPARE(w->currentIndex, 0);
     }
 
     void sliderSeeksOnceOnRelease()
