@@ -96,11 +96,11 @@ public:
     void updateFullScreenButtonFade();
     // playlistAction toggled: remember the choice and show or hide the panel.
     void setPlaylistWanted(bool wanted);
-
-    // --- language (playerwindow_language.cpp)
     // Stops previewTimer, hides seekPreviewCard and pauses a playing
     // seekPreviewPlayer (the pointer left the slider, the controls hid).
     void hideSeekPreview();
+
+    // --- language (playerwindow_language.cpp)
     // The nine language codes, in the order the settings dialog lists them.
     static QStringList supportedLanguages();
     // The parsed catalogue of a code, or an empty object.
@@ -160,6 +160,9 @@ private:
     void showMediaError(const QString &errorString);
 
     // --- chrome
+    // The docked playlist panel's width; floating in full screen, the panel
+    // is sized by layoutOverlays.
+    static constexpr int dockedPlaylistWidth = 282;
     void buildUi();
     void toggleMaximized();
 
@@ -188,9 +191,6 @@ public:
     QWidget *footerSlot = nullptr;
     WindowOutline *windowOutline = nullptr;
     QLabel *dropTitle = nullptr;
-    // The docked playlist panel's width; floating in full screen, the panel
-    // is sized by layoutOverlays.
-    static constexpr int dockedPlaylistWidth = 282;
     QLabel *dropHint = nullptr;
     QLabel *playlistTitle = nullptr;
     QLabel *playlistCount = nullptr;
