@@ -54,11 +54,9 @@ struct Key
     ~Key();
 };
 
-template <typename T>
-T fieldAt(const QByteArray &header, int offset)
-{
-    return qFromLittleEndian<T>(header.constData() + offset);
-}
+// Little-endian header fields; header must hold offset + width bytes.
+quint32 field32(const QByteArray &header, int offset);
+quint64 field64(const QByteArray &header, int offset);
 
 template <typename T>
 void setField(QByteArray &header, int offset, T value)

@@ -31,11 +31,11 @@ constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Unbuff
 bool structureValid(const QByteArray &header)
 {
     return header.startsWith(QByteArray::fromRawData(magic, magicSize))
-        && fieldAt<quint32>(header, versionOffset) == formatVersion
-        && fieldAt<quint32>(header, headerSizeOffset) == quint32(headerSize)
-        && fieldAt<quint32>(header, chunkSizeOffset) == quint32(chunkSize)
-        && fieldAt<quint32>(header, iterationsOffset) == iterationCount
-        && fieldAt<quint32>(header, nameLengthOffset) <= quint32(maxNameBytes);
+        && field32(header, versionOffset) == formatVersion
+        && field32(header, headerSizeOffset) == quint32(headerSize)
+        && field32(header, chunkSizeOffset) == quint32(chunkSize)
+        && field32(header, iterationsOffset) == iterationCount
+        && field32(header, nameLengthOffset) <= quint32(maxNameBytes);
 }
 
 } // namespace
@@ -59,9 +59,9 @@ Result Reader::open(const QString &path, const QString &password)
     if (d->header.size() < headerSize || !structureValid(d->header))
         return fail(error::format);
 
-    const quint64 size = fieldAt<quint64>(d->header, plaintextSizeOffset);
-    const quint64 chunks = fieldAt<quint64>(d->header, chunkCountOffset);
-    const quint32 nameLength = fieldAt<quint32>(d->header, nameLengthOffset);
+    const quint64 size = field64(d->header, plaintextSizeOffset);
+    const quint64 chunks = field64(d->header, chunkCountOffset);
+    const quint32 nameLength = field32(d->header, nameLengthOffset);
     if (chunks != chunkCountFor(size) || !sizeFits(size, chunks)
         || quint64(d->file.size()) != size + tagSize * chunks + headerSize)
         return fail(error::format);

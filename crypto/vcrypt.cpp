@@ -100,6 +100,16 @@ void wipe(QByteArray &buffer)
     buffer.resize(0);
 }
 
+quint32 field32(const QByteArray &header, int offset)
+{
+    return qFromLittleEndian<quint32>(header.constData() + offset);
+}
+
+quint64 field64(const QByteArray &header, int offset)
+{
+    return qFromLittleEndian<quint64>(header.constData() + offset);
+}
+
 Result fail(const char *key, const QString &detail)
 {
     return Result{QString::fromLatin1(key), detail};
