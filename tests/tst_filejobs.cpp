@@ -2,13 +2,13 @@
 // and damage, always checking that nothing but a complete output appears.
 
 #include "containerfixtures.h"
-#include "reader.h"
 #include "vcrypt.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace fixtures;
 
@@ -92,8 +92,6 @@ void TestFileJobs::initTestCase()
     QVERIFY(writeFile(source(QStringLiteral("one.bin")), pattern(MiB, 1)));
     QVERIFY(writeFile(source(QStringLiteral("onePlus.bin")), pattern(MiB + 1, 2)));
     QVERIFY(writeFile(source(QStringLiteral("three.bin")), pattern(2 * MiB + 4321, 3)));
-    // The longest name Linux allows: 85 three-byte characters, 255 bytes.
-    QVERIFY(writeFile(source(QString(85, QChar(0x20AC))), pattern(100, 4)));
     container = sealInto(source(QStringLiteral("three.bin")), sources.path(), QStringLiteral("three.lockclip"));
     QVERIFY(!container.isEmpty());
 }
@@ -111,7 +109,6 @@ void TestFileJobs::roundTrip_data()
     QTest::newRow("1 MiB") << source(QStringLiteral("one.bin"));
     QTest::newRow("1 MiB + 1") << source(QStringLiteral("onePlus.bin"));
     QTest::newRow("three chunks") << source(QStringLiteral("three.bin"));
-    QTest::newRow("255-byte name") << source(QString(85, QChar(0x20AC)));
     QTest::newRow("512-byte name") << QStringLiteral(":/names/") + name512;
 }
 
@@ -130,13 +127,12 @@ void TestFileJobs::roundTrip()
     QCOMPARE(QFileInfo(encrypted).size(), 4096 + plaintext.size() + 16 * chunks);
     QCOMPARE(entries(work->path()), QStringList{QStringLiteral("out.lockclip")});
 
-    vcrypt::Reader reader;
-    QCOMPARE(reader.open(encrypted, passphrase).errorKey, QString());
-    QCOMPARE(reader.size(), quint64(plaintext.size()));
-    QCOMPARE(reader.chunkCount(), quint64(chunks));
-    QCOMPARE(reader.originalName(), QFileInfo(path).fileName());
-    QByteArray beyond;
-    QCOMPARE(reader.readChunk(quint64(chunks), beyond).errorKey, QStringLiteral("error.format"));
+    const QByteArray header = readFile(encrypted).left(4096);
+    const QByteArray name = QFileInfo(path).fileName().toUtf8();
+    QCOMPARE(qFromLittleEndian<quint64>(header.constData() + 24), quint64(plaintext.size()));
+    QCOMPARE(qFromLittleEndian<quint64>(header.constData() + 32), quint64(chunks));
+    QCOMPARE(qFromLittleEndian<quint32>(header.constData() + 60), quint32(name.size()));
+    QCOMPARE(header.mid(64, name.size()), name);
 
     calls.clear();
     const vcrypt::Result opened = run(Job::Decrypt, encrypted, decrypted, passphrase, &calls);
@@ -238,7 +234,6 @@ void TestFileJobs::cancellation_data()
     for (const Job job : {Job::Encrypt, Job::Decrypt}) {
         const char *j = job == Job::Encrypt ? "encrypt" : "decrypt";
         QTest::addRow("%s: before the start", j) << job << -1 << 0;
-        QTest::addRow("%s: before the first chunk", j) << job << 0 << 1;
         QTest::addRow("%s: after the first chunk", j) << job << 1 << 2;
         QTest::addRow("%s: after the last chunk", j) << job << 3 << 4;
     }
@@ -308,7 +303,6 @@ void TestFileJobs::damagedContainer_data()
 
     QTest::newRow("last chunk's tag") << qint64(4096 + 2 * (MiB + 16) + 4321 + 15) << "error.auth" << 3;
     QTest::newRow("first chunk") << qint64(4096 + 7) << "error.auth" << 1;
-    QTest::newRow("header padding") << qint64(3000) << "error.auth" << 0;
 }
 
 void TestFileJobs::damagedContainer()

@@ -193,6 +193,7 @@ void TestInterop::handBuiltContainer()
         all += chunk;
     }
     QVERIFY(all == plaintext);
+    QCOMPARE(reader.readChunk(reader.chunkCount(), chunk).errorKey, QStringLiteral("error.format"));
 }
 
 void TestInterop::writtenContainerByHand()

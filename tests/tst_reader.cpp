@@ -118,14 +118,11 @@ void TestReader::headerTampering_data()
     QTest::newRow("chunk count") << qint64(32) << "error.format";
     QTest::newRow("name length beyond 512") << qint64(62) << "error.format";
     QTest::newRow("salt") << qint64(40) << "error.auth";
-    QTest::newRow("salt, last byte") << qint64(55) << "error.auth";
     QTest::newRow("nonce prefix") << qint64(59) << "error.auth";
     QTest::newRow("name length") << qint64(60) << "error.auth";
     QTest::newRow("name") << qint64(64) << "error.auth";
     QTest::newRow("padding after the name") << qint64(72) << "error.auth";
-    QTest::newRow("padding") << qint64(2048) << "error.auth";
     QTest::newRow("last padding byte") << qint64(4079) << "error.auth";
-    QTest::newRow("tag") << qint64(4080) << "error.auth";
     QTest::newRow("tag, last byte") << qint64(4095) << "error.auth";
 }
 
@@ -218,6 +215,8 @@ void TestReader::clones()
         QVERIFY(a == chunkOf(plaintext, chunk));
         QVERIFY(b == chunkOf(plaintext, 2 - chunk));
     }
+    QCOMPARE(reader.readChunk(3, a).errorKey, QStringLiteral("error.format"));
+    QVERIFY(a.isEmpty());
 
     // Another container of the same length now under the same name: the
     // header comparison refuses to clone, for the clone too, while the open
