@@ -78,6 +78,9 @@ Result fail(const char *key, const QString &detail = QString());
 
 quint64 chunkCountFor(quint64 plaintextSize);
 bool sizeFits(quint64 plaintextSize, quint64 chunkCount);
+// Every check a header can pass before the key exists: magic, fixed constants,
+// name length, and sizes that agree with each other and with the file's length.
+bool headerConsistent(const QByteArray &header, quint64 fileLength);
 QByteArray headerDigestOf(const QByteArray &header);
 // Computes (seal) or checks the tag over the first 4080 header bytes.
 bool headerTag(bool seal, const Key &key, const QByteArray &header, QByteArray &tag);

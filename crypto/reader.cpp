@@ -28,16 +28,6 @@ namespace {
 // The file is read in whole chunk records, so Qt's read buffer would only copy.
 constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
 
-bool structureValid(const QByteArray &header)
-{
-    return header.startsWith(QByteArray::fromRawData(magic, magicSize))
-        && field32(header, versionOffset) == formatVersion
-        && field32(header, headerSizeOffset) == quint32(headerSize)
-        && field32(header, chunkSizeOffset) == quint32(chunkSize)
-        && field32(header, iterationsOffset) == iterationCount
-        && field32(header, nameLengthOffset) <= quint32(maxNameBytes);
-}
-
 } // namespace
 
 Reader::Reader()
@@ -56,14 +46,7 @@ Result Reader::open(const QString &path, const QString &password)
     if (!d->file.open(readMode))
         return fail(error::read, d->file.errorString());
     d->header = d->file.read(headerSize);
-    if (d->header.size() < headerSize || !structureValid(d->header))
-        return fail(error::format);
-
-    const quint64 size = field64(d->header, plaintextSizeOffset);
-    const quint64 chunks = field64(d->header, chunkCountOffset);
-    const quint32 nameLength = field32(d->header, nameLengthOffset);
-    if (chunks != chunkCountFor(size) || !sizeFits(size, chunks)
-        || quint64(d->file.size()) != size + tagSize * chunks + headerSize)
+    if (!headerConsistent(d->header, quint64(d->file.size())))
         return fail(error::format);
 
     if (!derive(password, d->header.mid(saltOffset, saltSize), d->key))
@@ -72,9 +55,9 @@ Result Reader::open(const QString &path, const QString &password)
     if (!headerTag(false, d->key, d->header, tag))
         return fail(error::auth);
 
-    d->size = size;
-    d->chunkCount = chunks;
-    d->originalName = QString::fromUtf8(d->header.constData() + nameOffset, nameLength);
+    d->size = field64(d->header, plaintextSizeOffset);
+    d->chunkCount = field64(d->header, chunkCountOffset);
+    d->originalName = QString::fromUtf8(d->header.constData() + nameOffset, field32(d->header, nameLengthOffset));
     d->headerDigest = headerDigestOf(d->header);
     d->unlocked = true;
     return {};

@@ -125,6 +125,18 @@ bool sizeFits(quint64 plaintextSize, quint64 chunkCount)
     return plaintextSize <= maxPayload && (maxPayload - plaintextSize) / tagSize >= chunkCount;
 }
 
+bool headerConsistent(const QByteArray &header, quint64 fileLength)
+{
+    if (header.size() < headerSize || !header.startsWith(QByteArray::fromRawData(magic, magicSize))
+        || field32(header, versionOffset) != formatVersion || field32(header, headerSizeOffset) != quint32(headerSize)
+        || field32(header, chunkSizeOffset) != quint32(chunkSize) || field32(header, iterationsOffset) != iterationCount
+        || field32(header, nameLengthOffset) > quint32(maxNameBytes))
+        return false;
+    const quint64 size = field64(header, plaintextSizeOffset);
+    const quint64 chunks = field64(header, chunkCountOffset);
+    return chunks == chunkCountFor(size) && sizeFits(size, chunks) && fileLength == size + tagSize * chunks + headerSize;
+}
+
 QByteArray headerDigestOf(const QByteArray &header)
 {
     return QCryptographicHash::hash(header, QCryptographicHash::Sha256);
