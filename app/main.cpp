@@ -5,6 +5,10 @@
 
 int main(int argc, char *argv[])
 {
+    // Frames become QImages on the CPU: without this, Qt Multimedia converts
+    // each one through an OpenGL context, which on a software GL stack costs
+    // several times the decoding itself.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/cinevault-icon-1024.png")));
 
