@@ -140,6 +140,12 @@ void PlayerWindow::connectSignals()
         if (s == QMediaPlayer::LoadedMedia && previewTargetMs >= 0)
             requestPreviewFrame();
     });
+    // The backend drops seeks until it knows the medium can seek; the first
+    // request after loading is repeated then.
+    connect(seekPreviewPlayer, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
+        if (seekable && previewTargetMs >= 0)
+            requestPreviewFrame();
+    });
     connect(previewSink, &QVideoSink::videoFrameChanged, this, &PlayerWindow::showPreviewFrame);
     connect(openButton, &QToolButton::clicked, this, &PlayerWindow::chooseFile);
     connect(playButton, &QToolButton::clicked, this, &PlayerWindow::togglePlayback);

@@ -98,16 +98,24 @@ void PlayerWindow::requestPreviewFrame()
             previewDevice = playbackDevice->cloneUnlocked().release();
             if (!previewDevice)
                 return;
-            seekPreviewPlayer->setSourceDevice(previewDevice, memoryUrl(previewDevice->originalName()));
-        } else {
-            seekPreviewPlayer->setSource(QUrl::fromLocalFile(playlistPaths.at(currentIndex)));
         }
+        // Set first: giving the player a source may call back in here at once.
         previewSourceLoaded = true;
+        if (previewDevice)
+            seekPreviewPlayer->setSourceDevice(previewDevice, memoryUrl(previewDevice->originalName()));
+        else
+            seekPreviewPlayer->setSource(QUrl::fromLocalFile(playlistPaths.at(currentIndex)));
     }
     // Once loading finishes, LoadedMedia brings the request back here.
     if (seekPreviewPlayer->mediaStatus() == QMediaPlayer::LoadingMedia
         || seekPreviewPlayer->error() != QMediaPlayer::NoError)
         return;
+    // The backend drops seeks until the paused pipeline reports that it can
+    // seek; seekableChanged brings the request back here then.
+    if (!seekPreviewPlayer->isSeekable()) {
+        seekPreviewPlayer->pause();
+        return;
+    }
     previewSeekMs = std::max<qint64>(0, std::min(previewTargetMs, playbackPlayer->duration() - 250));
     seekPreviewPlayer->setPosition(previewSeekMs);
     seekPreviewPlayer->play();

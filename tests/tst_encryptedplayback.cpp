@@ -1,0 +1,436 @@
+#include "encrypteddevice.h"
+#include "passwordstore.h"
+#include "playerwindow.h"
+#include "testmedia.h"
+#include "testsettings.h"
+#include "vcrypt.h"
+#include "videocanvas.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString rightPassword = QStringLiteral("right-pass1");
+const QString wrongPassword = QStringLiteral("wrong-pass1");
+
+// Every Qt message of the run, to prove that no passphrase reaches a log.
+QStringList messages;
+QtMessageHandler previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    messages << message;
+    previousHandler(type, context, message);
+}
+
+// Answers the passphrase dialog that opens while it lives: types each
+// attempt and presses OK; if the dialog is still open afterwards, presses
+// Cancel. Records what the dialog showed.
+class PassphraseDialogDriver : public QObject
+{
+public:
+    explicit PassphraseDialogDriver(QStringList attempts = {})
+        : attempts(std::move(attempts))
+    {
+        connect(&poll, &QTimer::timeout, this, &PassphraseDialogDriver::answer);
+        poll.start(10);
+    }
+
+    int dialogs = 0;
+    QString reason;          // the message the dialog opened with
+    QStringList errors;      // the message after each refused attempt
+    QStringList fields;      // the field's text after each attempt
+
+private:
+    void answer()
+    {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("encryptedPasswordDialog") || dialog == handled)
+            return;
+        handled = dialog;
+        ++dialogs;
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("encryptedPassword"));
+        auto *error = dialog->findChild<QLabel *>(QStringLiteral("encryptedError"));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(field && error && buttons);
+        reason = error->text();
+        for (const QString &attempt : std::as_const(attempts)) {
+            QTest::keyClicks(field, attempt);
+            buttons->button(QDialogButtonBox::Ok)->click();
+            fields << field->text();
+            if (dialog->isHidden())
+                return;
+            errors << error->text();
+        }
+        buttons->button(QDialogButtonBox::Cancel)->click();
+    }
+
+    QStringList attempts;
+    QTimer poll;
+    QPointer<QDialog> handled;
+};
+
+} // namespace
+
+class EncryptedPlaybackTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString clip;
+    QString container;
+    QString tampered;
+    QString settingsPath;
+    std::unique_ptr<PlayerWindow> window;
+
+    bool saveDefaultPassword(const QString &password)
+    {
+        QSettings store(dir.filePath(QStringLiteral("store.ini")), QSettings::IniFormat);
+        return PasswordStore::save(&store, password);
+    }
+
+    PlayerWindow *openWindow(const QVariantMap &values = {})
+    {
+        window.reset();
+        settingsPath = writeTestSettings(dir.path(), values);
+        window = std::make_unique<PlayerWindow>(settingsPath);
+        return window.get();
+    }
+
+    static bool showsFrames(const PlayerWindow *w)
+    {
+        return !w->videoSurface->currentFrame().isNull()
+            && w->playbackPlayer->playbackState() == QMediaPlayer::PlayingState;
+    }
+
+    // Moves the pointer over the slider at a few places in turn until a
+    // picture is shown; returns the column that got one, or -1. The media
+    // backend now and then drops the seek of a freshly loaded device source
+    // (the card then shows only the time), so one miss is tolerated.
+    static int hoverForPreview(PlayerWindow *w)
+    {
+        const int width = w->positionSlider->width();
+        for (const int x : {width * 6 / 10, width * 4 / 10, width * 3 / 4}) {
+            QTest::mouseMove(w->positionSlider, QPoint(x, w->positionSlider->height() / 2));
+            if (QTest::qWaitFor([w] { return w->seekPreviewImage->property("frameTimeMs").isValid(); }, 8000))
+                return x;
+        }
+        return -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("No session bus: run through ./build.sh test, which provides a credential store");
+        QVERIFY(dir.isValid());
+        PasswordStore::setService(QStringLiteral("CinevaultTests"));
+        previousHandler = qInstallMessageHandler(recordMessage);
+
+        // Several chunks, so that one in the middle can be altered.
+        clip = makeClip(dir.path(), QStringLiteral("clip.mp4"), 10, QSize(640, 360));
+        QVERIFY(!clip.isEmpty());
+        QVERIFY(QFileInfo(clip).size() > 2 * vcrypt::chunkSize);
+        container = dir.filePath(QStringLiteral("clip.lockclip"));
+        QVERIFY(vcrypt::encryptFile(clip, container, rightPassword, {}, nullptr).ok());
+
+        tampered = dir.filePath(QStringLiteral("tampered.lockclip"));
+        QVERIFY(QFile::copy(container, tampered));
+        QFile file(tampered);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 offset = vcrypt::headerSize + vcrypt::chunkRecordSize + 1000;
+        QVERIFY(file.seek(offset));
+        const char byte = file.read(1).at(0);
+        QVERIFY(file.seek(offset));
+        QCOMPARE(file.write(QByteArray(1, char(byte ^ 0x01))), 1);
+    }
+
+    void cleanup()
+    {
+        window.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        if (!previousHandler)
+            return;
+        qInstallMessageHandler(previousHandler);
+        for (const QString &message : std::as_const(messages)) {
+            QVERIFY(!message.contains(rightPassword));
+            QVERIFY(!message.contains(wrongPassword));
+        }
+        QVERIFY(saveDefaultPassword(QString()));
+    }
+
+    void defaultPasswordPlaysWithoutDialog()
+    {
+        QVERIFY(saveDefaultPassword(rightPassword));
+        PlayerWindow *w = openWindow();
+        PassphraseDialogDriver driver;
+        w->openFiles({container}, false);
+        QCOMPARE(driver.dialogs, 0);
+        QVERIFY(w->playbackDevice);
+        QCOMPARE(w->playbackPlayer->sourceDevice(), w->playbackDevice);
+        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(QStringLiteral("/cinevault-memory/clip.mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
+        QVERIFY(w->status->isHidden());
+    }
+
+    void wrongDefaultPasswordThenTypedOne()
+    {
+        QVERIFY(saveDefaultPassword(wrongPassword));
+        PlayerWindow *w = openWindow();
+        PassphraseDialogDriver driver({rightPassword});
+        w->openFiles({container}, false);
+        QCOMPARE(driver.dialogs, 1);
+        QCOMPARE(driver.reason, w->text(QStringLiteral("encrypted.defaultFailed")));
+        QCOMPARE(driver.fields, QStringList{QString()});
+        QVERIFY(w->playbackDevice);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
+    }
+
+    void refusedPassphrasesKeepDialogOpenAndPlayAsksAgain_data()
+    {
+        QTest::addColumn<QStringList>("attempts");
+        QTest::addColumn<QString>("errorKey");
+        QTest::newRow("wrong three times")
+            << QStringList{wrongPassword, QStringLiteral("wrong-pass2"), QStringLiteral("wrong-pass3")}
+            << QStringLiteral("encrypted.authFailed");
+        QTest::newRow("too short") << QStringList{QStringLiteral("abc")} << QStringLiteral("encrypted.passwordInvalid");
+        QTest::newRow("too long") << QStringList{QStringLiteral("0123456789abcdefghij")}
+                                  << QStringLiteral("encrypted.passwordInvalid");
+    }
+
+    void refusedPassphrasesKeepDialogOpenAndPlayAsksAgain()
+    {
+        QFETCH(QStringList, attempts);
+        QFETCH(QString, errorKey);
+        QVERIFY(saveDefaultPassword(QString()));
+        PlayerWindow *w = openWindow();
+        {
+            PassphraseDialogDriver driver(attempts);
+            w->openFiles({container}, false);
+            QCOMPARE(driver.dialogs, 1);
+            QCOMPARE(driver.reason, w->text(QStringLiteral("encrypted.defaultEmpty")));
+            QCOMPARE(driver.errors, QStringList(attempts.size(), w->text(errorKey)));
+            QCOMPARE(driver.fields, QStringList(attempts.size(), QString()));
+        }
+        // Cancelled: the entry stays current with nothing loaded.
+        QCOMPARE(w->currentIndex, 0);
+        QVERIFY(!w->playbackDevice);
+        QVERIFY(!w->playbackPlayer->sourceDevice());
+        QVERIFY(w->playbackPlayer->source().isEmpty());
+        QVERIFY(!w->status->isHidden());
+        QCOMPARE(w->statusKey, QStringLiteral("encrypted.cancelled"));
+        QCOMPARE(w->status->text(), w->text(QStringLiteral("encrypted.cancelled")));
+
+        PassphraseDialogDriver again({rightPassword});
+        w->playButton->click();
+        QCOMPARE(again.dialogs, 1);
+        QVERIFY(w->playbackDevice);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
+        QVERIFY(w->status->isHidden());
+    }
+
+    void alteredChunkStopsPlayback()
+    {
+        QVERIFY(saveDefaultPassword(rightPassword));
+        PlayerWindow *w = openWindow();
+        PassphraseDialogDriver driver;
+        w->openFiles({tampered}, false);
+        QCOMPARE(driver.dialogs, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusKey, QStringLiteral("encrypted.authFailed"), 30000);
+        QVERIFY(!w->status->isHidden());
+        QCOMPARE(w->status->text(), w->text(QStringLiteral("status.playbackFailed"))
+                                        .arg(w->text(QStringLiteral("encrypted.authFailed"))));
+        QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
+        QVERIFY(w->videoSurface->currentFrame().isNull());
+    }
+
+    void lateFailureOfReplacedDeviceShowsNothing()
+    {
+        QVERIFY(saveDefaultPassword(rightPassword));
+        PlayerWindow *w = openWindow();
+        w->openFiles({container, clip}, false);
+        QCOMPARE(w->currentIndex, 0);
+        QPointer<EncryptedDevice> replaced = w->playbackDevice;
+        QVERIFY(replaced);
+        // Queued to the window; the entry changes before it is delivered.
+        emit replaced->authenticationFailed(QStringLiteral("error.auth"));
+        w->playIndex(1, -1);
+        QVERIFY(!replaced);
+        QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+        QVERIFY(w->status->isHidden());
+        QVERIFY(w->statusKey.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
+    }
+
+    void previewShowsFrames_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("plain clip") << false;
+        QTest::newRow("container") << true;
+    }
+
+    void previewShowsFrames()
+    {
+        QFETCH(bool, encrypted);
+        QVERIFY(saveDefaultPassword(rightPassword));
+        PlayerWindow *w = openWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        PassphraseDialogDriver driver;
+        w->openFiles({encrypted ? container : clip}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(w->positionSlider->maximum() > 0, 20000);
+
+        const int x = hoverForPreview(w);
+        QVERIFY(x >= 0);
+        QCOMPARE(driver.dialogs, 0);
+        QCOMPARE(w->previewTargetMs, qint64(w->hoverPosition(x)));
+        QCOMPARE(w->previewSeekMs, w->previewTargetMs);
+        const qint64 shown = w->seekPreviewImage->property("frameTimeMs").toLongLong();
+        QVERIFY2(shown >= w->previewSeekMs - 500 && shown <= w->previewSeekMs + 750, qPrintable(QString::number(shown)));
+        QVERIFY(!w->seekPreviewImage->pixmap().isNull());
+        QVERIFY(w->seekPreviewImage->isVisible());
+        if (encrypted) {
+            // A clone of its own, not the playing device.
+            QVERIFY(w->previewDevice);
+            QVERIFY(w->previewDevice != w->playbackDevice);
+            QCOMPARE(w->seekPreviewPlayer->sourceDevice(), w->previewDevice);
+        } else {
+            QVERIFY(!w->previewDevice);
+            QCOMPARE(w->seekPreviewPlayer->source(), QUrl::fromLocalFile(clip));
+        }
+
+        // Near either end of the slider the card stays inside the window.
+        for (const int edge : {0, w->positionSlider->width() - 1}) {
+            QTest::mouseMove(w->positionSlider, QPoint(edge, w->positionSlider->height() / 2));
+            QTRY_COMPARE(w->previewAnchorX, edge);
+            QVERIFY(w->rect().contains(w->seekPreviewCard->geometry()));
+        }
+    }
+
+    void closeWhileContainerPlaysReleasesBothDevices()
+    {
+        QVERIFY(saveDefaultPassword(rightPassword));
+        PlayerWindow *w = openWindow();
+        const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->openFiles({container, clip}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
+        QTest::mouseMove(w->positionSlider, QPoint(w->positionSlider->width() / 2, w->positionSlider->height() / 2));
+        QTRY_VERIFY(w->previewDevice);
+        QPointer<EncryptedDevice> playing = w->playbackDevice;
+        QPointer<EncryptedDevice> previewing = w->previewDevice;
+        QVERIFY(playing && previewing);
+        QTRY_VERIFY(w->playbackPlayer->position() > 0);
+
+        QVERIFY(w->close());
+        QVERIFY(!playing);
+        QVERIFY(!previewing);
+        QVERIFY(!w->playbackDevice && !w->previewDevice);
+        for (QMediaPlayer *player : {w->playbackPlayer, w->seekPreviewPlayer}) {
+            QVERIFY(!player->sourceDevice());
+            QVERIFY(player->source().isEmpty());
+        }
+        QVERIFY(w->videoSurface->currentFrame().isNull());
+
+        QSettings saved(settingsPath, QSettings::IniFormat);
+        QCOMPARE(saved.value(QStringLiteral("session/files")).toStringList(), QStringList({container, clip}));
+        QCOMPARE(saved.value(QStringLiteral("session/index")).toInt(), 0);
+        QVERIFY(saved.value(QStringLiteral("session/positionMs")).toLongLong() > 0);
+        // Neither the passphrase nor any decrypted data reached the disk.
+        QFile settingsFile(settingsPath);
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        QVERIFY(!settingsFile.readAll().contains(rightPassword.toUtf8()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+    }
+
+    void restoreSession_data()
+    {
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<bool>("resume");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("current");
+        // Where the opened entry starts playing; -1: not checked.
+        QTest::addColumn<qint64>("startsAt");
+
+        const QStringList abc{QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")};
+        QTest::newRow("second of three, resumed") << abc << 1 << qint64(3000) << true << abc << 1 << qint64(3000);
+        QTest::newRow("resume off") << abc << 1 << qint64(3000) << false << QStringList() << -1 << qint64(-1);
+        QTest::newRow("first file gone")
+            << QStringList{QStringLiteral("gone.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")} << 1
+            << qint64(0) << true << QStringList{QStringLiteral("b.mp4"), QStringLiteral("c.mp4")} << 1 << qint64(-1);
+        QTest::newRow("index past the end") << abc.mid(0, 2) << 5 << qint64(0) << true << abc.mid(0, 2) << 1
+                                            << qint64(-1);
+        QTest::newRow("negative index") << abc << -1 << qint64(0) << true << abc << -1 << qint64(-1);
+        QTest::newRow("duplicate and folder")
+            << QStringList{QStringLiteral("a.mp4"), QStringLiteral("a.mp4"), QStringLiteral("folder")} << 0
+            << qint64(0) << true << QStringList{QStringLiteral("a.mp4")} << 0 << qint64(-1);
+        QTest::newRow("negative position") << abc << 0 << qint64(-5000) << true << abc << 0 << qint64(0);
+    }
+
+    void restoreSession()
+    {
+        QFETCH(QStringList, saved);
+        QFETCH(int, index);
+        QFETCH(qint64, position);
+        QFETCH(bool, resume);
+        QFETCH(QStringList, rows);
+        QFETCH(int, current);
+        QFETCH(qint64, startsAt);
+        for (const QString &name : {QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")})
+            QVERIFY(!makeClip(dir.path(), name, 8).isEmpty());
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+        QStringList paths;
+        for (const QString &name : std::as_const(saved))
+            paths << dir.filePath(name);
+
+        PlayerWindow *w = openWindow({{QStringLiteral("playback/resumeEnabled"), resume},
+                                      {QStringLiteral("session/files"), paths},
+                                      {QStringLiteral("session/index"), index},
+                                      {QStringLiteral("session/positionMs"), position}});
+        QStringList shownRows;
+        for (int row = 0; row < w->playlist->count(); ++row)
+            shownRows << w->playlist->item(row)->text();
+        QCOMPARE(shownRows, rows);
+        QCOMPARE(w->currentIndex, current);
+        if (current < 0) {
+            QVERIFY(w->playbackPlayer->source().isEmpty());
+            return;
+        }
+        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(dir.filePath(rows.at(current))));
+        if (startsAt < 0)
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 20000);
+        const qint64 reached = w->playbackPlayer->position();
+        QVERIFY2(reached >= startsAt && reached < startsAt + 1500, qPrintable(QString::number(reached)));
+    }
+};
+
+QTEST_MAIN(EncryptedPlaybackTest)
+
+#include "tst_encryptedplayback.moc"

@@ -1,0 +1,187 @@
+#include "passwordstore.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+const QString testService = QStringLiteral("CinevaultTests");
+const QString legacyKey = QStringLiteral("crypto/defaultPlaybackPasswordEncoded");
+const char noBusProbe[] = "--no-bus-probe";
+
+// The form in which an earlier version kept the password in the settings.
+QByteArray legacyValue(const QByteArray &bytes)
+{
+    const char key[4] = {'V', 'E', 'I', 'L'};
+    QByteArray scrambled = bytes;
+    for (qsizetype i = 0; i < scrambled.size(); ++i)
+        scrambled[i] = char(scrambled[i] ^ key[i % 4]);
+    return QByteArrayLiteral("veil1:") + scrambled.toBase64();
+}
+
+// Runs in a child process without a session bus: one save, one load.
+int runNoBusProbe(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    PasswordStore::setService(testService);
+    QSettings settings(QString::fromLocal8Bit(argv[2]), QSettings::IniFormat);
+    const bool saved = PasswordStore::save(&settings, QStringLiteral("probe-pass"));
+    const QString loaded = PasswordStore::load(&settings);
+    std::printf("saved=%d loaded=%s\n", int(saved), qPrintable(loaded));
+    return 0;
+}
+
+} // namespace
+
+class PasswordStoreTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString settingsPath;
+
+    QByteArray settingsFile() const
+    {
+        QFile file(settingsPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("No session bus: run through ./build.sh test, which provides a credential store");
+        PasswordStore::setService(testService);
+    }
+
+    void init()
+    {
+        settingsPath = dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction()));
+        QFile::remove(settingsPath);
+        QSettings settings(settingsPath, QSettings::IniFormat);
+        QVERIFY(PasswordStore::save(&settings, QString()));
+    }
+
+    void roundTripKeepsTheSettingsFileFree_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("ascii") << QStringLiteral("abcd");
+        QTest::newRow("accents") << QStringLiteral("pässwörd é");
+        QTest::newRow("cjk") << QStringLiteral("密码测试");
+        QTest::newRow("emoji") << QStringLiteral("🎬🎬🎬🎬");
+        QTest::newRow("nineteen") << QStringLiteral("0123456789abcdefghi");
+    }
+
+    void roundTripKeepsTheSettingsFileFree()
+    {
+        QFETCH(QString, password);
+        {
+            QSettings settings(settingsPath, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("view/language"), QStringLiteral("en_US"));
+            QVERIFY(PasswordStore::save(&settings, password));
+        }
+        QSettings reopened(settingsPath, QSettings::IniFormat);
+        QCOMPARE(PasswordStore::load(&reopened), password);
+        const QByteArray file = settingsFile();
+        QVERIFY(file.contains("en_US"));
+        QVERIFY(!file.contains(password.toUtf8()));
+        QVERIFY(!file.contains("crypto"));
+    }
+
+    void emptyPasswordRemoves()
+    {
+        QSettings settings(settingsPath, QSettings::IniFormat);
+        QVERIFY(PasswordStore::save(&settings, QStringLiteral("abcd1")));
+        QVERIFY(PasswordStore::save(&settings, QString()));
+        QCOMPARE(PasswordStore::load(&settings), QString());
+        // Removing what is not there succeeds too.
+        QVERIFY(PasswordStore::save(&settings, QString()));
+    }
+
+    void legacyValueIsReadWhileTheStoreIsEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("valid") << legacyValue("ab cd€") << QStringLiteral("ab cd€");
+        QTest::newRow("untagged") << QByteArray("YWJjZA==") << QString();
+        QTest::newRow("upper-case tag") << legacyValue("abcd").replace("veil1:", "VEIL1:") << QString();
+        QTest::newRow("bad base64") << QByteArray("veil1:@@@@") << QString();
+        QTest::newRow("not utf-8") << legacyValue("\xff\xfe\xfd\xfc") << QString();
+        QTest::newRow("tag only") << QByteArray("veil1:") << QString();
+    }
+
+    void legacyValueIsReadWhileTheStoreIsEmpty()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, expected);
+        QSettings settings(settingsPath, QSettings::IniFormat);
+        settings.setValue(legacyKey, stored);
+        QCOMPARE(PasswordStore::load(&settings), expected);
+        // Loading never rewrites or deletes what it found.
+        QCOMPARE(settings.value(legacyKey).toByteArray(), stored);
+    }
+
+    void credentialStoreWinsOverLegacyValue()
+    {
+        QSettings settings(settingsPath, QSettings::IniFormat);
+        QVERIFY(PasswordStore::save(&settings, QStringLiteral("newer-pass")));
+        settings.setValue(legacyKey, legacyValue("older-pass"));
+        QCOMPARE(PasswordStore::load(&settings), QStringLiteral("newer-pass"));
+    }
+
+    void saveRemovesLegacyValue_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("new password") << QStringLiteral("fresh-pass");
+        QTest::newRow("no password") << QString();
+    }
+
+    void saveRemovesLegacyValue()
+    {
+        QFETCH(QString, password);
+        {
+            QSettings settings(settingsPath, QSettings::IniFormat);
+            settings.setValue(legacyKey, legacyValue("older-pass"));
+            settings.sync();
+            QVERIFY(settingsFile().contains("crypto"));
+            QVERIFY(PasswordStore::save(&settings, password));
+            QVERIFY(!settingsFile().contains("crypto"));
+        }
+        QSettings reopened(settingsPath, QSettings::IniFormat);
+        QVERIFY(!reopened.contains(legacyKey));
+        QCOMPARE(PasswordStore::load(&reopened), password);
+    }
+
+    void noSessionBusFailsCleanly()
+    {
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        probe.setProcessEnvironment(env);
+        probe.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(noBusProbe), settingsPath});
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(probe.exitCode(), 0);
+        QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("saved=0 loaded="));
+        // No fallback: the password never lands in the settings file.
+        QVERIFY(!settingsFile().contains("probe-pass"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], noBusProbe) == 0)
+        return runNoBusProbe(argc, argv);
+    QCoreApplication app(argc, argv);
+    PasswordStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_passwordstore.moc"
