@@ -222,10 +222,7 @@ void PlayerWindow::connectSignals()
 
 void PlayerWindow::resetPreview()
 {
-    previewTimer.stop();
-    seekPreviewCard->hide();
-    if (seekPreviewPlayer->playbackState() == QMediaPlayer::PlayingState)
-        seekPreviewPlayer->pause();
+    hideSeekPreview();
     previewTargetMs = -1;
     previewSeekMs = -1;
     previewSourceLoaded = false;
