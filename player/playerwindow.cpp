@@ -105,18 +105,10 @@ PlayerWindow::~PlayerWindow()
 
 void PlayerWindow::connectSignals()
 {
-    connect(basicSettingsAction, &QAction::triggered, this, [] {
-        // Settings dialog, basic page: connected when the settings dialog exists.
-    });
-    connect(playbackSettingsAction, &QAction::triggered, this, [] {
-        // Settings dialog, playback page: connected when the settings dialog exists.
-    });
-    connect(instructionsAction, &QAction::triggered, this, [] {
-        // User guide: connected when the help dialogs exist.
-    });
-    connect(aboutAction, &QAction::triggered, this, [] {
-        // About box: connected when the help dialogs exist.
-    });
+    connect(basicSettingsAction, &QAction::triggered, this, [this] { showSettings(true); });
+    connect(playbackSettingsAction, &QAction::triggered, this, [this] { showSettings(false); });
+    connect(instructionsAction, &QAction::triggered, this, [this] { showHelp(false); });
+    connect(aboutAction, &QAction::triggered, this, [this] { showHelp(true); });
     connect(windowCloseButton, &QToolButton::clicked, this, &QWidget::close);
     connect(windowMinimizeButton, &QToolButton::clicked, this, &QWidget::showMinimized);
     connect(windowMaximizeButton, &QToolButton::clicked, this, &PlayerWindow::toggleMaximized);

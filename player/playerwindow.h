@@ -109,6 +109,14 @@ public:
     bool loadLanguage(const QString &code);
     void retranslateUi();
 
+    // --- settings (playerwindow_settings.cpp)
+    // The preferences dialog, opened on its basic tab or its playback tab.
+    void showSettings(bool basic);
+
+    // --- help (playerwindow_help.cpp)
+    // The user guide, or with about set the about box.
+    void showHelp(bool about);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
