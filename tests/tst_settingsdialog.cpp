@@ -1,0 +1,348 @@
+#include "passwordstore.h"
+#include "playerwindow.h"
+#include "testsettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString testService = QStringLiteral("CinevaultSettingsDialogTests");
+const char noBusProbe[] = "--no-bus-probe";
+const char noStoreReason[] = "No session bus: run through ./build.sh test, which provides a credential store";
+
+using Answer = std::function<void(QDialog *)>;
+
+// Triggers action and hands the modal dialog it opens to answer; a dialog
+// that answer leaves open is cancelled. False when no dialog appeared.
+bool answerDialog(QAction *action, const Answer &answer)
+{
+    bool answered = false;
+    QTimer poll;
+    // Polled: the dialog may first wait for the credential store.
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        answered = true;
+        QPointer<QDialog> guard(dialog);
+        answer(dialog);
+        if (guard && guard->isVisible())
+            guard->reject();
+    });
+    poll.start(10);
+    action->trigger();
+    return answered;
+}
+
+void press(QDialog *dialog, QDialogButtonBox::StandardButton which)
+{
+    dialog->findChild<QDialogButtonBox *>()->button(which)->click();
+}
+
+// Types password into the settings dialog and presses OK; reports whether
+// the dialog closed and what its error line said.
+struct PasswordAttempt
+{
+    bool closed = false;
+    QString error;
+};
+
+PasswordAttempt tryPassword(PlayerWindow *window, const QString &password)
+{
+    PasswordAttempt attempt;
+    answerDialog(window->basicSettingsAction, [&](QDialog *dialog) {
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("defaultPlaybackPassword"));
+        // Typed as one input: key events carry Latin-1 only.
+        field->selectAll();
+        field->insert(password);
+        dialog->findChild<QTabWidget *>(QStringLiteral("settingsTabs"))->setCurrentIndex(1);
+        press(dialog, QDialogButtonBox::Ok);
+        attempt.closed = dialog->isHidden();
+        attempt.error = dialog->findChild<QLabel *>(QStringLiteral("settingsError"))->text();
+        if (!attempt.closed)
+            QCOMPARE(dialog->findChild<QTabWidget *>(QStringLiteral("settingsTabs"))->currentIndex(), 0);
+    });
+    return attempt;
+}
+
+// Runs in a child process without a session bus: one attempt to save a
+// valid default password through the dialog.
+int runNoBusProbe(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    PasswordStore::setService(testService);
+    PlayerWindow window(QString::fromLocal8Bit(argv[2]));
+    const PasswordAttempt attempt = tryPassword(&window, QStringLiteral("valid-pass"));
+    std::printf("closed=%d error=%s\n", int(attempt.closed), attempt.error.toUtf8().constData());
+    return 0;
+}
+
+} // namespace
+
+class SettingsDialogTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString settingsPath;
+    std::unique_ptr<PlayerWindow> window;
+
+    // OK stores the default password first, so it needs a credential store.
+    static bool haveCredentialStore()
+    {
+        return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        PasswordStore::setService(testService);
+    }
+
+    void init()
+    {
+        settingsPath = writeTestSettings(dir.path());
+        window = std::make_unique<PlayerWindow>(settingsPath);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    void opensOnTheChosenTab_data()
+    {
+        QTest::addColumn<bool>("basic");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("otherTitle");
+        QTest::newRow("basic") << true << 0 << QStringLiteral("Basic settings") << QStringLiteral("Playback Settings");
+        QTest::newRow("playback") << false << 1 << QStringLiteral("Playback Settings") << QStringLiteral("Basic settings");
+    }
+
+    void opensOnTheChosenTab()
+    {
+        QFETCH(bool, basic);
+        QFETCH(int, tab);
+        QFETCH(QString, title);
+        QFETCH(QString, otherTitle);
+        QAction *action = basic ? window->basicSettingsAction : window->playbackSettingsAction;
+        QVERIFY(answerDialog(action, [&](QDialog *dialog) {
+            auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("settingsTabs"));
+            QCOMPARE(tabs->currentIndex(), tab);
+            QCOMPARE(dialog->windowTitle(), title);
+            tabs->setCurrentIndex(1 - tab);
+            QCOMPARE(dialog->windowTitle(), otherTitle);
+            tabs->setCurrentIndex(tab);
+            QCOMPARE(dialog->windowTitle(), title);
+            // The step is held to 1 ... 600 whatever is typed.
+            auto *seek = dialog->findChild<QSpinBox *>(QStringLiteral("seekSecondsSpinBox"));
+            QCOMPARE(seek->value(), 30);
+            seek->setValue(0);
+            QCOMPARE(seek->value(), 1);
+            seek->setValue(601);
+            QCOMPARE(seek->value(), 600);
+        }));
+    }
+
+    // OK applies and stores every preference and switches the language at
+    // once; Cancel after the same edits leaves everything as it was.
+    void preferencesApplyOnlyOnOk_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("ok") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void preferencesApplyOnlyOnOk()
+    {
+        QFETCH(bool, accept);
+        if (accept && !haveCredentialStore())
+            QSKIP(noStoreReason);
+        QVERIFY(answerDialog(window->basicSettingsAction, [&](QDialog *dialog) {
+            auto *language = dialog->findChild<QComboBox *>(QStringLiteral("languageComboBox"));
+            QCOMPARE(language->count(), PlayerWindow::supportedLanguages().size());
+            QCOMPARE(language->currentData().toString(), QStringLiteral("en_US"));
+            // Every name is shown in its own language.
+            QCOMPARE(language->itemText(language->findData(QStringLiteral("fr_FR"))),
+                     PlayerWindow::languageStrings(QStringLiteral("fr_FR"))
+                     .value(QStringLiteral("language.nativeName")).toString());
+            language->setCurrentIndex(language->findData(QStringLiteral("fr_FR")));
+            auto *beside = dialog->findChild<QCheckBox *>(QStringLiteral("sameDirectoryCheckBox"));
+            QVERIFY(beside->isChecked());
+            beside->setChecked(false);
+            dialog->findChild<QCheckBox *>(QStringLiteral("resumeCheckBox"))->setChecked(true);
+            dialog->findChild<QSpinBox *>(QStringLiteral("seekSecondsSpinBox"))->setValue(45);
+            // Nothing changes while the dialog is open.
+            QCOMPARE(window->languageCode, QStringLiteral("en_US"));
+            press(dialog, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+            QVERIFY(dialog->isHidden());
+        }));
+
+        const QString language = accept ? QStringLiteral("fr_FR") : QStringLiteral("en_US");
+        QCOMPARE(window->languageCode, language);
+        QCOMPARE(window->basicSettingsAction->text(),
+                 PlayerWindow::languageStrings(language).value(QStringLiteral("menu.basicSettings")).toString());
+        QCOMPARE(window->seekSeconds, accept ? 45 : 30);
+        QCOMPARE(window->resumeEnabled, accept);
+
+        window->settings->sync();
+        QSettings stored(settingsPath, QSettings::IniFormat);
+        QCOMPARE(stored.value(QStringLiteral("view/language")).toString(), language);
+        QCOMPARE(stored.value(QStringLiteral("playback/seekSeconds"), 30).toInt(), accept ? 45 : 30);
+        QCOMPARE(stored.value(QStringLiteral("playback/resumeEnabled"), false).toBool(), accept);
+        QCOMPARE(stored.value(QStringLiteral("crypto/saveBesideSource"), true).toBool(), !accept);
+    }
+
+    void defaultPasswordIsValidatedAndStored_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("stored");
+        const QString invalid = QStringLiteral("Enter a passphrase of 4–19 characters.");
+        const QString previous = QStringLiteral("older-pass");
+        QTest::newRow("three characters") << QStringLiteral("abc") << invalid << previous;
+        QTest::newRow("twenty characters") << QStringLiteral("0123456789abcdefghij") << invalid << previous;
+        QTest::newRow("four emoji") << QStringLiteral("🎬🎬🎬🎬") << QString() << QStringLiteral("🎬🎬🎬🎬");
+        QTest::newRow("nineteen characters") << QStringLiteral("0123456789abcdefghi") << QString()
+                                             << QStringLiteral("0123456789abcdefghi");
+        QTest::newRow("empty removes") << QString() << QString() << QString();
+    }
+
+    void defaultPasswordIsValidatedAndStored()
+    {
+        if (!haveCredentialStore())
+            QSKIP(noStoreReason);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        QFETCH(QString, stored);
+        QVERIFY(PasswordStore::save(window->settings, QStringLiteral("older-pass")));
+
+        // The field opens with the saved password.
+        QVERIFY(answerDialog(window->basicSettingsAction, [](QDialog *dialog) {
+            QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("defaultPlaybackPassword"))->text(),
+                     QStringLiteral("older-pass"));
+        }));
+
+        const PasswordAttempt attempt = tryPassword(window.get(), password);
+        QCOMPARE(attempt.closed, error.isEmpty());
+        QCOMPARE(attempt.error, error);
+        QCOMPARE(PasswordStore::load(window->settings), stored);
+        QVERIFY(PasswordStore::save(window->settings, QString()));
+    }
+
+    void unreachableCredentialStoreKeepsTheDialogOpen()
+    {
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        probe.setProcessEnvironment(env);
+        probe.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(noBusProbe), settingsPath});
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(probe.exitCode(), 0);
+        const QString expected = PlayerWindow::languageStrings(QStringLiteral("en_US"))
+                .value(QStringLiteral("settings.passwordStoreError")).toString();
+        QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput().trimmed()),
+                 QStringLiteral("closed=0 error=") + expected);
+        QFile file(settingsPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("valid-pass"));
+    }
+
+    void helpDialogs_data()
+    {
+        QTest::addColumn<bool>("about");
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("user guide") << false << QStringLiteral("instructionsDialog") << QStringLiteral("User guide");
+        QTest::newRow("about") << true << QStringLiteral("aboutDialog") << QStringLiteral("About");
+    }
+
+    void helpDialogs()
+    {
+        QFETCH(bool, about);
+        QFETCH(QString, objectName);
+        QFETCH(QString, title);
+        // Qt's Arabic translation turns the application right to left; the
+        // dialogs still read left to right.
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        QVERIFY(answerDialog(about ? window->aboutAction : window->instructionsAction, [&](QDialog *dialog) {
+            QCOMPARE(dialog->objectName(), objectName);
+            QCOMPARE(dialog->windowTitle(), title);
+            QCOMPARE(dialog->layoutDirection(), Qt::LeftToRight);
+            auto *info = dialog->findChild<QLabel *>(QStringLiteral("aboutInfo"));
+            if (about) {
+                QVERIFY(info);
+                QCOMPARE(info->textFormat(), Qt::PlainText);
+                QCOMPARE(info->text(), QStringLiteral("Cinevault\nVersion: 0.13.2\nQt version: %1\n"
+                                                      "Cross-platform audio, video and encrypted media player")
+                         .arg(QString::fromLatin1(qVersion())));
+            } else {
+                // The guide is its title and the OK button only.
+                QVERIFY(dialog->findChildren<QLabel *>().isEmpty());
+            }
+            press(dialog, QDialogButtonBox::Ok);
+            QVERIFY(dialog->isHidden());
+        }));
+    }
+
+    // In full screen with the controls hidden, the pointer shows while a
+    // dialog is open; afterwards help reveals the controls, settings hides
+    // the pointer again.
+    void fullScreenPointer_data()
+    {
+        QTest::addColumn<bool>("settingsDialog");
+        QTest::newRow("about") << false;
+        QTest::newRow("settings") << true;
+    }
+
+    void fullScreenPointer()
+    {
+        QFETCH(bool, settingsDialog);
+        window->toggleFullScreen();
+        QTRY_VERIFY(window->isFullScreen());
+        window->hideControls();
+        QVERIFY(window->cursorHidden);
+        QVERIFY(answerDialog(settingsDialog ? window->playbackSettingsAction : window->aboutAction,
+                             [&](QDialog *) { QVERIFY(!window->cursorHidden); }));
+        QCOMPARE(window->cursorHidden, settingsDialog);
+        QCOMPARE(window->controls->isHidden(), settingsDialog);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], noBusProbe) == 0)
+        return runNoBusProbe(argc, argv);
+    QApplication app(argc, argv);
+    SettingsDialogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settingsdialog.moc"
