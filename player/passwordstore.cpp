@@ -80,11 +80,6 @@ QString loadLegacy(const QSettings *settings)
 
 } // namespace
 
-QString PasswordStore::service()
-{
-    return serviceName();
-}
-
 void PasswordStore::setService(const QString &name)
 {
     serviceName() = name;

@@ -20,8 +20,7 @@ public:
     // credential store is unavailable.
     static QString load(QSettings *settings);
 
-    // The credential store's service name, "Cinevault" unless changed; tests
-    // use a service of their own so that they never touch the user's entry.
-    static QString service();
+    // The credential store's service name is "Cinevault" unless changed here;
+    // tests use a service of their own so that they never touch the user's entry.
     static void setService(const QString &name);
 };
