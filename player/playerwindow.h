@@ -28,6 +28,9 @@ class QToolButton;
 class QUrl;
 class QVideoFrame;
 class QVideoSink;
+namespace vcrypt {
+struct Result;
+}
 
 // The program's only main window. It owns every widget, both media players,
 // the decrypting devices, the playlist, the timers, the settings store and
@@ -99,6 +102,16 @@ public:
     // Stops previewTimer, hides seekPreviewCard and pauses a playing
     // seekPreviewPlayer (the pointer left the slider, the controls hid).
     void hideSeekPreview();
+
+    // --- operations (playerwindow_operations.cpp)
+    // Encrypts a plain entry or decrypts a container entry into a new file
+    // listed right after it.
+    void processPlaylistFile(int index, bool encrypt);
+    // The passphrase of an operation; for decryption it is proven on the
+    // container, whose stored name is returned. False when cancelled.
+    bool askOperationPassword(const QString &path, bool encrypt, QString &password, QString &originalName);
+    static QString uniqueOutputPath(const QString &directory, const QString &fileName);
+    void showOperationError(const QString &message);
 
     // --- language (playerwindow_language.cpp)
     // The nine language codes, in the order the settings dialog lists them.
@@ -182,6 +195,16 @@ private:
     bool filterSliderEvent(QEvent *event);
     // Clicks and double clicks on the video; true consumes.
     bool filterVideoEvent(QEvent *event);
+
+    // --- operations
+    // Beside the source, or as answered in the save dialog; empty when that
+    // dialog was cancelled.
+    QString chooseOutputPath(const QString &source, bool encrypt, const QString &originalName);
+    // Runs the job on the global thread pool behind the progress dialog and
+    // wipes password once the job holds its own copy.
+    vcrypt::Result runOperation(const QString &source, const QString &output, QString &password, bool encrypt);
+    // Lists a finished output right after the source entry.
+    void insertAfterSource(int index, const QString &output);
 
     // --- language
 

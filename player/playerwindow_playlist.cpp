@@ -261,7 +261,8 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
     decrypt->setEnabled(isRow && encrypted);
     connect(remove, &QAction::triggered, this, [this, row] { removeEntry(row); });
     connect(clear, &QAction::triggered, this, &PlayerWindow::clearPlaylist);
-    // encrypt and decrypt: connected when the file operations exist.
+    connect(encrypt, &QAction::triggered, this, [this, row] { processPlaylistFile(row, true); });
+    connect(decrypt, &QAction::triggered, this, [this, row] { processPlaylistFile(row, false); });
 
     restoreCursor();
     controlsHideTimer.stop();

@@ -1,0 +1,285 @@
+#include "playerwindow.h"
+
+#include "cryptoprogressdialog.h"
+#include "encrypteddevice.h"
+#include "outputname.h"
+#include "reader.h"
+#include "vcrypt.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <openssl/crypto.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// Overwrites a passphrase held only by this string before its memory goes.
+void wipePassphrase(QString &secret)
+{
+    if (!secret.isEmpty())
+        OPENSSL_cleanse(secret.data(), size_t(secret.size()) * sizeof(QChar));
+    secret.clear();
+}
+
+// Empties a field without leaving the typed passphrase in its undo history.
+void clearField(QLineEdit *field)
+{
+    if (!field)
+        return;
+    field->clear();
+    field->setModified(false);
+}
+
+// The worker's side of a job: throttles progress to whole-percent changes
+// before anything crosses to the GUI thread.
+vcrypt::Result runJob(const QString &source, const QString &output, const QString &passphrase, bool encrypt,
+                      QObject *dialog, QProgressBar *const *bar, const std::atomic<bool> *cancel)
+{
+    int lastPercent = -1;
+    const vcrypt::Progress progress = [&](qint64 done, qint64 total) {
+        const int percent = total == 0 ? 100 : int(double(done) * 100.0 / double(total));
+        if (percent == lastPercent)
+            return;
+        lastPercent = percent;
+        QProgressBar *target = *bar;
+        QMetaObject::invokeMethod(dialog, [target, percent] { target->setValue(percent); }, Qt::QueuedConnection);
+    };
+    return encrypt ? vcrypt::encryptFile(source, output, passphrase, progress, cancel)
+                   : vcrypt::decryptFile(source, output, passphrase, progress, cancel);
+}
+
+} // namespace
+
+QString PlayerWindow::uniqueOutputPath(const QString &directory, const QString &fileName)
+{
+    return vcrypt::uniqueOutputPath(directory, fileName);
+}
+
+void PlayerWindow::showOperationError(const QString &message)
+{
+    QMessageBox box(QMessageBox::Warning, text(QStringLiteral("operation.errorTitle")), message,
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(text(QStringLiteral("common.ok")), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QString &password, QString &originalName)
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("operationPasswordDialog"));
+    dialog.setLayoutDirection(Qt::LeftToRight);
+    dialog.setWindowTitle(text(encrypt ? QStringLiteral("playlist.encrypt") : QStringLiteral("playlist.decrypt")));
+    dialog.setMinimumWidth(420);
+    dialog.setStyleSheet(QStringLiteral(
+        "QDialog { background:#101d2b; } QLabel { color:#eaf8ff; } QLineEdit { background:#1a3044; "
+        "color:#eaf8ff; padding:8px; border:1px solid #58758c; } QPushButton { background:#243e53; "
+        "color:#eaf8ff; padding:8px 18px; }"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *prompt = new QLabel(
+        text(encrypt ? QStringLiteral("operation.encryptPrompt") : QStringLiteral("encrypted.prompt")), &dialog);
+    prompt->setWordWrap(true);
+    layout->addWidget(prompt);
+    auto *field = new QLineEdit(&dialog);
+    field->setObjectName(QStringLiteral("operationPassword"));
+    field->setEchoMode(QLineEdit::Password);
+    layout->addWidget(field);
+    QLineEdit *confirm = nullptr;
+    if (encrypt) {
+        layout->addWidget(new QLabel(text(QStringLiteral("operation.confirmPassword")), &dialog));
+        confirm = new QLineEdit(&dialog);
+        confirm->setObjectName(QStringLiteral("operationConfirmPassword"));
+        confirm->setEchoMode(QLineEdit::Password);
+        layout->addWidget(confirm);
+    }
+    auto *error = new QLabel(&dialog);
+    error->setObjectName(QStringLiteral("operationPasswordError"));
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color:#ffadad;"));
+    layout->addWidget(error);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(text(QStringLiteral("common.ok")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(text(QStringLiteral("common.cancel")));
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // OK closes the dialog only once the passphrase passed every check.
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        QString typed = field->text();
+        const auto wipeTyped = qScopeGuard([&typed] { wipePassphrase(typed); });
+        if (!vcrypt::validPassword(typed)) {
+            error->setText(text(QStringLiteral("encrypted.passwordInvalid")));
+            return;
+        }
+        if (confirm && confirm->text() != typed) {
+            error->setText(text(QStringLiteral("operation.passwordMismatch")));
+            return;
+        }
+        if (!encrypt) {
+            // Proving the passphrase here keeps a wrong one from choosing an
+            // output or starting a job.
+            vcrypt::Reader reader;
+            const vcrypt::Result result = reader.open(path, typed);
+            if (!result.ok()) {
+                error->setText(text(encryptedErrorKey(result.errorKey)));
+                clearField(field);
+                return;
+            }
+            originalName = reader.originalName();
+        }
+        password = typed;
+        clearField(field);
+        clearField(confirm);
+        dialog.accept();
+    });
+    field->setFocus(Qt::OtherFocusReason);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // Whatever ended the dialog, no typed passphrase outlives it.
+    clearField(field);
+    clearField(confirm);
+    return accepted;
+}
+
+QString PlayerWindow::chooseOutputPath(const QString &source, bool encrypt, const QString &originalName)
+{
+    const QString name = encrypt ? vcrypt::encryptedFileName(source) : vcrypt::decryptedFileName(source, originalName);
+    const QString unique = uniqueOutputPath(QFileInfo(source).absolutePath(), name);
+    if (settings->value(QStringLiteral("crypto/saveBesideSource"), true).toBool())
+        return unique;
+    // Taken as answered: an existing file chosen here is refused by the job.
+    return QFileDialog::getSaveFileName(this, text(QStringLiteral("operation.saveTitle")), unique,
+                                        text(QStringLiteral("dialog.allFiles")), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+vcrypt::Result PlayerWindow::runOperation(const QString &source, const QString &output, QString &password,
+                                          bool encrypt)
+{
+    std::atomic<bool> cancel{false};
+    CryptoProgressDialog dialog(&cancel, this);
+    dialog.setObjectName(QStringLiteral("cryptoProgressDialog"));
+    dialog.cancellingText = text(QStringLiteral("operation.cancelling"));
+    dialog.setWindowTitle(text(encrypt ? QStringLiteral("playlist.encrypt") : QStringLiteral("playlist.decrypt")));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setLayoutDirection(Qt::LeftToRight);
+    dialog.setMinimumWidth(440);
+    dialog.setStyleSheet(QStringLiteral(
+        "QDialog { background:#101d2b; } QLabel { color:#eaf8ff; } QProgressBar { background:#1a3044; "
+        "color:#eaf8ff; border:1px solid #58758c; border-radius:6px; text-align:center; min-height:24px; } "
+        "QProgressBar::chunk { background:#167b85; } QPushButton { background:#243e53; color:#eaf8ff; "
+        "padding:8px 18px; }"));
+    auto *layout = new QVBoxLayout(&dialog);
+    dialog.statusLabel = new QLabel(
+        text(encrypt ? QStringLiteral("operation.encrypting") : QStringLiteral("operation.decrypting")), &dialog);
+    layout->addWidget(dialog.statusLabel);
+    auto *outputLabel = new QLabel(output, &dialog);
+    outputLabel->setTextFormat(Qt::PlainText);
+    outputLabel->setWordWrap(true);
+    layout->addWidget(outputLabel);
+    QProgressBar *bar = new QProgressBar(&dialog);
+    bar->setObjectName(QStringLiteral("cryptoProgress"));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    layout->addWidget(bar);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(text(QStringLiteral("common.cancel")));
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &CryptoProgressDialog::reject);
+    layout->addWidget(buttons);
+
+    QFutureWatcher<vcrypt::Result> watcher;
+    connect(&watcher, &QFutureWatcherBase::finished, &dialog, [&] {
+        if (watcher.result().ok())
+            bar->setValue(100);
+        dialog.done(1);
+    });
+    // The job owns copies of the paths and a passphrase buffer of its own,
+    // which it wipes when done. The dialog, the progress bar and the flag
+    // outlive it because exec() returns only once it has finished.
+    const auto secret = std::make_shared<QString>(password.constData(), password.size());
+    watcher.setFuture(QtConcurrent::run(
+        QThreadPool::globalInstance(), [source, output, secret, encrypt, context = &dialog, barAddress = &bar, flag = &cancel] {
+            const vcrypt::Result result = runJob(source, output, *secret, encrypt, context, barAddress, flag);
+            wipePassphrase(*secret);
+            return result;
+        }));
+    wipePassphrase(password);
+    dialog.exec();
+    watcher.waitForFinished();
+    return watcher.result();
+}
+
+void PlayerWindow::insertAfterSource(int index, const QString &output)
+{
+    const QString out = QFileInfo(output).absoluteFilePath();
+    int row = index + 1;
+    // A stale entry for the same path (its file had disappeared) gives way.
+    const int stale = playlistPaths.indexOf(out);
+    if (stale >= 0) {
+        playlistPaths.removeAt(stale);
+        delete playlist->takeItem(stale);
+        if (stale < index)
+            row = index;
+    }
+    // The row is built like every other card, then moved into place.
+    appendPlaylistRow(out);
+    const int last = playlistPaths.size() - 1;
+    playlistPaths.move(last, row);
+    playlist->insertItem(row, playlist->takeItem(last));
+    playlist->setCurrentRow(-1);
+}
+
+void PlayerWindow::processPlaylistFile(int index, bool encrypt)
+{
+    if (busy || index < 0 || index >= playlistPaths.size())
+        return;
+    const QString path = playlistPaths.at(index);
+    if (EncryptedDevice::hasMarker(path) == encrypt)
+        return;
+    const bool wasBusy = busy;
+    busy = true;
+    const auto finish = qScopeGuard([this, wasBusy] {
+        if (isFullScreen())
+            revealControls();
+        busy = wasBusy;
+    });
+
+    // No open device may read a file that is being processed.
+    resetPlayback();
+    controlsHideTimer.stop();
+    restoreCursor();
+
+    QString password;
+    QString originalName;
+    if (!askOperationPassword(path, encrypt, password, originalName))
+        return;
+    const auto wipePassword = qScopeGuard([&password] { wipePassphrase(password); });
+    const QString output = chooseOutputPath(path, encrypt, originalName);
+    if (output.isEmpty())
+        return;
+
+    const vcrypt::Result result = runOperation(path, output, password, encrypt);
+    if (result.ok()) {
+        insertAfterSource(index, output);
+    } else {
+        const QString key = vcrypt::operationTextKey(result.errorKey);
+        if (!key.isEmpty())
+            showOperationError(text(key));
+    }
+}
