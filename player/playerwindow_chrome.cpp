@@ -349,10 +349,11 @@ void PlayerWindow::layoutOverlays()
     playlistNotice->move((v.left() + v.right()) / 2 - playlistNotice->width() / 2, v.top() + 48);
 
     emptyState->raise();
-    controls->raise();
-    // The floating panel stays above the backdrop it lies on.
+    // The floating panel stays above the backdrop it lies on, and below the
+    // controls, which span the whole video width.
     if (playlistFloating)
         playlistPanel->raise();
+    controls->raise();
     fullScreenButton->raise();
     playlistNotice->raise();
     windowOutline->setGeometry(0, 0, width(), height());

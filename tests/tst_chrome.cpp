@@ -132,6 +132,11 @@ private slots:
                  QRect(v.left() + (v.width() - barWidth) / 2, v.bottom() - 81, barWidth, 64));
         const int panelWidth = v.width() <= 542 ? 180 : v.width() >= 840 ? 280 : v.width() / 3;
         QCOMPARE(w->playlistPanel->geometry(), QRect(v.right() - panelWidth + 1, v.top(), panelWidth, v.height()));
+        // Where they overlap, the control bar lies above the floating panel.
+        const QPoint overlap = w->controls->geometry().center() + QPoint(barWidth / 2 - 8, 0);
+        QVERIFY(w->playlistPanel->geometry().contains(overlap));
+        QWidget *top = w->childAt(overlap);
+        QVERIFY(top == w->controls || w->controls->isAncestorOf(top));
         // The button keeps clear of the floating panel's header.
         QCOMPARE(w->fullScreenButton->pos(), QPoint(v.right() - panelWidth - 18 - 37, v.top() + 18));
         QCOMPARE(qAlpha(w->grab().toImage().pixel(0, 0)), 255);
