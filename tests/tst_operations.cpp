@@ -1,0 +1,370 @@
+#include "encrypteddevice.h"
+#include "playerwindow.h"
+#include "testmedia.h"
+#include "testsettings.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString passphrase = QStringLiteral("secret-pass1");
+
+// Answers the modal dialogs of one operation in turn. Each step waits for a
+// modal widget with the given object name or class and acts on it; a
+// message box or file dialog nobody expected is recorded and closed, so a
+// broken operation fails the test instead of hanging it.
+class DialogDriver : public QObject
+{
+public:
+    using Action = std::function<void(QWidget *)>;
+
+    void expect(const QString &name, Action action)
+    {
+        steps.append({name, std::move(action)});
+    }
+
+    DialogDriver()
+    {
+        connect(&poll, &QTimer::timeout, this, &DialogDriver::answer);
+        poll.start(10);
+    }
+
+    QStringList unexpected; // texts of message boxes that were not expected
+    int done = 0;
+
+private:
+    static bool matches(QWidget *w, const QString &name)
+    {
+        return w->objectName() == name || w->inherits(name.toLatin1().constData());
+    }
+
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == handled)
+            return;
+        if (done < steps.size() && matches(modal, steps.at(done).first)) {
+            handled = modal;
+            steps.at(done++).second(modal);
+            return;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            handled = modal;
+            unexpected << box->text();
+            box->buttons().constFirst()->click();
+        } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            handled = modal;
+            unexpected << QStringLiteral("file dialog");
+            files->reject();
+        }
+    }
+
+    QList<QPair<QString, Action>> steps;
+    QTimer poll;
+    QPointer<QWidget> handled;
+};
+
+QDialogButtonBox *buttonsOf(QWidget *dialog)
+{
+    return dialog->findChild<QDialogButtonBox *>();
+}
+
+// Types the passphrase (and, for encryption, the confirmation) and presses OK.
+void typePassword(QWidget *dialog, const QString &password, const QString &confirmation)
+{
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("operationPassword")), password);
+    if (auto *confirm = dialog->findChild<QLineEdit *>(QStringLiteral("operationConfirmPassword")))
+        QTest::keyClicks(confirm, confirmation);
+    buttonsOf(dialog)->button(QDialogButtonBox::Ok)->click();
+}
+
+QString errorLine(QWidget *dialog)
+{
+    return dialog->findChild<QLabel *>(QStringLiteral("operationPasswordError"))->text();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class OperationsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    std::unique_ptr<PlayerWindow> window;
+
+    PlayerWindow *openWindow(const QVariantMap &values = {})
+    {
+        window.reset();
+        window = std::make_unique<PlayerWindow>(writeTestSettings(dir.path(), values));
+        return window.get();
+    }
+
+    // A fresh folder holding one file of random bytes; returns the file.
+    QString makeSource(const QString &folder, const QString &name, qint64 size)
+    {
+        QDir(dir.path()).mkpath(folder);
+        const QString path = QDir(dir.filePath(folder)).absoluteFilePath(name);
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != size)
+            return QString();
+        return path;
+    }
+
+    QString text(const char *key) const { return window->text(QString::fromLatin1(key)); }
+
+    static QStringList rows(const PlayerWindow *w)
+    {
+        QStringList names;
+        for (int i = 0; i < w->playlist->count(); ++i)
+            names << w->playlist->item(i)->text();
+        return names;
+    }
+
+private slots:
+    void encryptThenDecryptRoundTrip()
+    {
+        const QString source = makeSource(QStringLiteral("roundtrip"), QStringLiteral("a.bin"), 1536 * 1024 + 7);
+        const QString other = makeSource(QStringLiteral("roundtrip"), QStringLiteral("b.bin"), 1000);
+        QVERIFY(!source.isEmpty() && !other.isEmpty());
+        PlayerWindow *w = openWindow();
+        w->openFiles({source, other}, false);
+        const QString folder = QFileInfo(source).absolutePath();
+
+        // Twice: the second container takes the numbered name and lands
+        // right after the source, pushing the first one down.
+        for (const QString &expected : {QStringLiteral("a.bin.lockclip"), QStringLiteral("a.bin-1.lockclip")}) {
+            DialogDriver driver;
+            driver.expect(QStringLiteral("operationPasswordDialog"),
+                          [](QWidget *d) { typePassword(d, passphrase, passphrase); });
+            w->processPlaylistFile(0, true);
+            QCOMPARE(driver.done, 1);
+            QVERIFY(driver.unexpected.isEmpty());
+            QCOMPARE(w->playlistPaths.at(1), QDir(folder).filePath(expected));
+            QVERIFY(EncryptedDevice::hasMarker(w->playlistPaths.at(1)));
+            QCOMPARE(w->playlist->item(1)->data(Qt::UserRole).toBool(), true);
+        }
+        QCOMPARE(rows(w), (QStringList{"a.bin", "a.bin-1.lockclip", "a.bin.lockclip", "b.bin"}));
+        QCOMPARE(w->playlistPaths.size(), w->playlist->count());
+        QCOMPARE(w->playlist->currentRow(), -1);
+        QVERIFY(!w->busy);
+
+        // Decrypting: a wrong passphrase is refused in the dialog and emptied;
+        // the stored name a.bin is taken, so the plaintext becomes a-1.bin.
+        QString refusal;
+        QString fieldAfterRefusal;
+        bool stayedOpen = false;
+        DialogDriver driver;
+        driver.expect(QStringLiteral("operationPasswordDialog"), [&](QWidget *d) {
+            typePassword(d, QStringLiteral("wrong-pass1"), QString());
+            stayedOpen = d->isVisible();
+            refusal = errorLine(d);
+            fieldAfterRefusal = d->findChild<QLineEdit *>(QStringLiteral("operationPassword"))->text();
+            typePassword(d, passphrase, QString());
+        });
+        w->processPlaylistFile(2, false);
+        QVERIFY(stayedOpen);
+        QCOMPARE(refusal, text("encrypted.authFailed"));
+        QCOMPARE(fieldAfterRefusal, QString());
+        QVERIFY(driver.unexpected.isEmpty());
+        QCOMPARE(rows(w), (QStringList{"a.bin", "a.bin-1.lockclip", "a.bin.lockclip", "a-1.bin", "b.bin"}));
+        QCOMPARE(readAll(w->playlistPaths.at(3)), readAll(source));
+    }
+
+    void passwordChecksKeepTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QByteArray>("errorKey");
+        QTest::newRow("too short, confirmed") << "abc" << "abc" << QByteArray("encrypted.passwordInvalid");
+        QTest::newRow("too long") << "abcdefghijklmnopqrst" << "abcdefghijklmnopqrst"
+                                  << QByteArray("encrypted.passwordInvalid");
+        QTest::newRow("mismatch") << "abcd1" << "abcD1" << QByteArray("operation.passwordMismatch");
+    }
+
+    void passwordChecksKeepTheDialogOpen()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(QByteArray, errorKey);
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("checks")));
+        const QString clip = makeClip(dir.filePath(QStringLiteral("checks")), QStringLiteral("clip.mp4"), 2,
+                                      QSize(160, 120), false);
+        QVERIFY(!clip.isEmpty());
+        PlayerWindow *w = openWindow();
+        w->openFiles({clip}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 15000);
+
+        bool stayedOpen = false;
+        QString error;
+        QStringList fields;
+        bool refusedEdits = false;
+        DialogDriver driver;
+        driver.expect(QStringLiteral("operationPasswordDialog"), [&](QWidget *d) {
+            // The operation holds the playlist until it is over.
+            w->clearPlaylist();
+            w->openFiles({clip}, true);
+            w->processPlaylistFile(0, true);
+            refusedEdits = w->busy && w->playlistPaths == QStringList{clip} && w->playlist->count() == 1;
+            typePassword(d, password, confirmation);
+            stayedOpen = d->isVisible();
+            error = errorLine(d);
+            for (auto *field : d->findChildren<QLineEdit *>())
+                fields << field->text();
+            buttonsOf(d)->button(QDialogButtonBox::Cancel)->click();
+        });
+        w->processPlaylistFile(0, true);
+        QVERIFY(refusedEdits);
+        QVERIFY(stayedOpen);
+        QCOMPARE(error, text(errorKey.constData()));
+        QCOMPARE(fields, (QStringList{password, confirmation}));
+        // Cancelled: nothing written, but playback was stopped for good.
+        QCOMPARE(QDir(QFileInfo(clip).absolutePath()).entryList(QDir::Files), QStringList{"clip.mp4"});
+        QCOMPARE(w->playlistPaths, QStringList{clip});
+        QCOMPARE(w->currentIndex, -1);
+        QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
+        QVERIFY(!w->busy);
+    }
+
+    void cancelLeavesNoOutput_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel button") << "button";
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("close button") << "close";
+    }
+
+    void cancelLeavesNoOutput()
+    {
+        QFETCH(QString, how);
+        const QString folder = QStringLiteral("cancel-") + how;
+        const QString source = makeSource(folder, QStringLiteral("big.bin"), 4 * 1024 * 1024);
+        QVERIFY(!source.isEmpty());
+        PlayerWindow *w = openWindow();
+        w->openFiles({source}, false);
+
+        QString label;
+        bool stayedOpen = false;
+        DialogDriver driver;
+        driver.expect(QStringLiteral("operationPasswordDialog"),
+                      [](QWidget *d) { typePassword(d, passphrase, passphrase); });
+        // Pressed while the key is still being derived, long before the
+        // job could commit its output.
+        driver.expect(QStringLiteral("cryptoProgressDialog"), [&](QWidget *d) {
+            if (how == QLatin1String("button"))
+                buttonsOf(d)->button(QDialogButtonBox::Cancel)->click();
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                d->close();
+            stayedOpen = d->isVisible();
+            label = d->findChild<QLabel *>()->text();
+        });
+        w->processPlaylistFile(0, true);
+        QCOMPARE(driver.done, 2);
+        QVERIFY(stayedOpen);
+        QCOMPARE(label, text("operation.cancelling"));
+        QVERIFY(driver.unexpected.isEmpty());
+        QCOMPARE(QDir(dir.filePath(folder)).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+        QCOMPARE(w->playlistPaths, QStringList{source});
+    }
+
+    void failuresShowTheMappedMessage_data()
+    {
+        QTest::addColumn<QString>("answer"); // file chosen in the save dialog, empty to cancel it
+        QTest::addColumn<QByteArray>("messageKey"); // empty: no message at all
+        QTest::newRow("existing file") << "other.bin" << QByteArray("operation.outputExists");
+        QTest::newRow("the source itself") << "source.bin" << QByteArray("operation.outputExists");
+        QTest::newRow("missing folder") << "missing/out.lockclip" << QByteArray("operation.writeError");
+        QTest::newRow("dialog cancelled") << "" << QByteArray();
+    }
+
+    void failuresShowTheMappedMessage()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, messageKey);
+        const QString folder = QStringLiteral("failure-") + QString::fromLatin1(QTest::currentDataTag());
+        const QString source = makeSource(folder, QStringLiteral("source.bin"), 5000);
+        const QString other = makeSource(folder, QStringLiteral("other.bin"), 10);
+        QVERIFY(!source.isEmpty() && !other.isEmpty());
+        PlayerWindow *w = openWindow({{QStringLiteral("crypto/saveBesideSource"), false}});
+        w->openFiles({source}, false);
+        const QString folderPath = QFileInfo(source).absolutePath();
+
+        QString proposed;
+        QString message;
+        QString title;
+        DialogDriver driver;
+        driver.expect(QStringLiteral("operationPasswordDialog"),
+                      [](QWidget *d) { typePassword(d, passphrase, passphrase); });
+        driver.expect(QStringLiteral("QFileDialog"), [&](QWidget *d) {
+            auto *files = static_cast<QFileDialog *>(d);
+            proposed = files->selectedFiles().value(0);
+            if (answer.isEmpty()) {
+                files->reject();
+                return;
+            }
+            // Choosing before the folder has loaded can be undone by the
+            // dialog's own late update.
+            auto *model = files->findChild<QFileSystemModel *>();
+            const bool loaded =
+                model && QTest::qWaitFor([&] { return model->rowCount(model->index(folderPath)) == 2; });
+            const QString choice = QDir(folderPath).filePath(answer);
+            files->selectFile(choice);
+            if (!loaded || files->selectedFiles() != QStringList{choice}) {
+                files->reject();
+                QFAIL("the save dialog did not take the chosen file");
+            }
+            static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, through the public base
+        });
+        if (!messageKey.isEmpty()) {
+            driver.expect(QStringLiteral("QMessageBox"), [&](QWidget *d) {
+                auto *box = static_cast<QMessageBox *>(d);
+                message = box->text();
+                title = box->windowTitle();
+                box->buttons().constFirst()->click();
+            });
+        }
+        w->processPlaylistFile(0, true);
+        QCOMPARE(proposed, QDir(folderPath).filePath(QStringLiteral("source.bin.lockclip")));
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
+        if (!messageKey.isEmpty()) {
+            QCOMPARE(message, text(messageKey.constData()));
+            QCOMPARE(title, text("operation.errorTitle"));
+        }
+        QCOMPARE(QDir(folderPath).entryList(QDir::Files | QDir::Hidden), (QStringList{"other.bin", "source.bin"}));
+        QCOMPARE(w->playlistPaths, QStringList{source});
+        QCOMPARE(readAll(other).size(), 10);
+    }
+};
+
+QTEST_MAIN(OperationsTest)
+#include "tst_operations.moc"
