@@ -37,30 +37,50 @@ QString uniqueOutputPath(const QString &directory, const QString &fileName)
     }
 }
 
-QString operationTextKey(const QString &errorKey)
+namespace {
+
+struct KeyMapping
 {
-    static const struct
-    {
-        const char *errorKey;
-        const char *textKey;
-    } table[] = {
-        {"error.password", "encrypted.passwordInvalid"},
-        {"error.read", "operation.readError"},
-        {"error.format", "encrypted.formatError"},
-        {"error.crypto", "operation.cryptoError"},
-        {"error.name", "operation.cryptoError"},
-        {"error.auth", "encrypted.authFailed"},
-        {"error.write", "operation.writeError"},
-        {"error.exists", "operation.outputExists"},
-        {"error.samePath", "operation.outputExists"},
-        {"error.changed", "operation.sourceChanged"},
-        {"error.cancelled", ""},
-    };
-    for (const auto &entry : table) {
+    const char *errorKey;
+    const char *textKey;
+};
+
+template<size_t N>
+QString lookUp(const KeyMapping (&table)[N], const QString &errorKey, const QString &otherwise)
+{
+    for (const KeyMapping &entry : table) {
         if (errorKey == QLatin1String(entry.errorKey))
             return QString::fromLatin1(entry.textKey);
     }
-    return QStringLiteral("encrypted.cryptoError");
+    return otherwise;
+}
+
+} // namespace
+
+QString playbackTextKey(const QString &errorKey)
+{
+    static const KeyMapping table[] = {
+        {"error.auth", "encrypted.authFailed"},
+        {"error.read", "encrypted.readError"},
+        {"error.password", "encrypted.passwordInvalid"},
+        {"error.format", "encrypted.formatError"},
+    };
+    return lookUp(table, errorKey, QStringLiteral("encrypted.cryptoError"));
+}
+
+QString operationTextKey(const QString &errorKey)
+{
+    static const KeyMapping table[] = {
+        {"error.cancelled", ""},
+        {"error.write", "operation.writeError"},
+        {"error.read", "operation.readError"},
+        {"error.crypto", "operation.cryptoError"},
+        {"error.name", "operation.cryptoError"},
+        {"error.exists", "operation.outputExists"},
+        {"error.samePath", "operation.outputExists"},
+        {"error.changed", "operation.sourceChanged"},
+    };
+    return lookUp(table, errorKey, playbackTextKey(errorKey));
 }
 
 } // namespace vcrypt

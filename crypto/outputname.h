@@ -16,9 +16,12 @@ QString decryptedFileName(const QString &containerPath, const QString &storedNam
 // (possibly dangling) symbolic link: base-1.ext, base-2.ext, ...
 QString uniqueOutputPath(const QString &directory, const QString &fileName);
 
-// The catalogue key of the message for a failed encrypt, decrypt or check
-// (for instance "error.auth" -> "encrypted.authFailed"); empty for
-// "error.cancelled", which is not an error to report.
+// The catalogue key of the message for a container that cannot be opened or
+// played (for instance "error.auth" -> "encrypted.authFailed").
+QString playbackTextKey(const QString &errorKey);
+// The catalogue key of the message for a failed encrypt, decrypt or check:
+// the playback message, except where the file operation has its own words;
+// empty for "error.cancelled", which is not an error to report.
 QString operationTextKey(const QString &errorKey);
 
 } // namespace vcrypt

@@ -1,6 +1,7 @@
 #include "playerwindow.h"
 
 #include "encrypteddevice.h"
+#include "outputname.h"
 #include "passwordstore.h"
 #include "videocanvas.h"
 
@@ -32,15 +33,7 @@ void wipe(QString &secret)
 
 QString PlayerWindow::encryptedErrorKey(const QString &errorKey)
 {
-    if (errorKey == QLatin1String("error.auth"))
-        return QStringLiteral("encrypted.authFailed");
-    if (errorKey == QLatin1String("error.read"))
-        return QStringLiteral("encrypted.readError");
-    if (errorKey == QLatin1String("error.password"))
-        return QStringLiteral("encrypted.passwordInvalid");
-    if (errorKey == QLatin1String("error.format"))
-        return QStringLiteral("encrypted.formatError");
-    return QStringLiteral("encrypted.cryptoError");
+    return vcrypt::playbackTextKey(errorKey);
 }
 
 QUrl PlayerWindow::memoryUrl(const QString &originalName)
