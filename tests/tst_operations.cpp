@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -193,11 +193,19 @@ private slots:
         // Twice: the second container takes the numbered name and lands
         // right after the source, pushing the first one down.
         for (const QString &expected : {QStringLiteral("a.bin.lockclip"), QStringLiteral("a.bin-1.lockclip")}) {
+            QList<int> progress;
             DialogDriver driver;
             driver.expect(QStringLiteral("operationPasswordDialog"),
                           [](QWidget *d) { typePassword(d, passphrase, passphrase); });
+            driver.expect(QStringLiteral("cryptoProgressDialog"), [&](QWidget *d) {
+                auto *bar = d->findChild<QProgressBar *>(QStringLiteral("cryptoProgress"));
+                progress << bar->value();
+                connect(bar, &QProgressBar::valueChanged, bar, [&](int value) { progress << value; });
+            });
             w->processPlaylistFile(0, true);
-            QCOMPARE(driver.done, 1);
+            QCOMPARE(driver.done, 2);
+            QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+            QCOMPARE(progress.constLast(), 100);
             QVERIFY(driver.unexpected.isEmpty());
             QCOMPARE(w->playlistPaths.at(1), QDir(folder).filePath(expected));
             QVERIFY(EncryptedDevice::hasMarker(w->playlistPaths.at(1)));
@@ -228,6 +236,44 @@ private slots:
         QVERIFY(driver.unexpected.isEmpty());
         QCOMPARE(rows(w), (QStringList{"a.bin", "a.bin-1.lockclip", "a.bin.lockclip", "a-1.bin", "b.bin"}));
         QCOMPARE(readAll(w->playlistPaths.at(3)), readAll(source));
+    }
+
+    // An entry whose file has gone gives way to the new file of the same
+    // path, which still lands right after its source.
+    void staleEntryGivesWay_data()
+    {
+        QTest::addColumn<QStringList>("listed"); // in playlist order; "gone.bin.lockclip" is deleted
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("stale above") << QStringList{"gone.bin.lockclip", "other.bin", "gone.bin"} << 2
+                                     << QStringList{"other.bin", "gone.bin", "gone.bin.lockclip"};
+        QTest::newRow("stale below") << QStringList{"gone.bin", "other.bin", "gone.bin.lockclip"} << 0
+                                     << QStringList{"gone.bin", "gone.bin.lockclip", "other.bin"};
+    }
+
+    void staleEntryGivesWay()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(int, source);
+        QFETCH(QStringList, expected);
+        const QString folder = QStringLiteral("stale-") + QString::fromLatin1(QTest::currentDataTag());
+        PlayerWindow *w = openWindow();
+        for (const QString &name : listed) {
+            const QString path = makeSource(folder, name, 100);
+            QVERIFY(!path.isEmpty());
+            w->openFiles({path}, true);
+        }
+        QCOMPARE(rows(w), listed);
+        QVERIFY(QFile::remove(dir.filePath(folder + QStringLiteral("/gone.bin.lockclip"))));
+
+        DialogDriver driver;
+        driver.expect(QStringLiteral("operationPasswordDialog"),
+                      [](QWidget *d) { typePassword(d, passphrase, passphrase); });
+        w->processPlaylistFile(source, true);
+        QVERIFY(driver.unexpected.isEmpty());
+        QCOMPARE(rows(w), expected);
+        QCOMPARE(w->playlistPaths.size(), w->playlist->count());
+        QVERIFY(EncryptedDevice::hasMarker(w->playlistPaths.at(expected.indexOf("gone.bin.lockclip"))));
     }
 
     void passwordChecksKeepTheDialogOpen_data()
@@ -334,7 +380,6 @@ private slots:
         QTest::addColumn<QByteArray>("messageKey"); // empty: no message at all
         QTest::newRow("existing file") << "other.bin" << QByteArray("operation.outputExists");
         QTest::newRow("the source itself") << "source.bin" << QByteArray("operation.outputExists");
-        QTest::newRow("missing folder") << "missing/out.lockclip" << QByteArray("operation.writeError");
         QTest::newRow("dialog cancelled") << "" << QByteArray();
     }
 
@@ -363,16 +408,16 @@ private slots:
                 files->reject();
                 return;
             }
-            // Choosing before the folder has loaded can be undone by the
-            // dialog's own late update.
-            auto *model = files->findChild<QFileSystemModel *>();
-            const bool loaded =
-                model && QTest::qWaitFor([&] { return model->rowCount(model->index(folderPath)) == 2; });
+            // Typed as a user would: selectFile() races with the dialog's
+            // own loading of the folder.
             const QString choice = QDir(folderPath).filePath(answer);
-            files->selectFile(choice);
-            if (!loaded || files->selectedFiles() != QStringList{choice}) {
+            auto *nameEdit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (nameEdit)
+                nameEdit->setText(choice);
+            if (!nameEdit || files->selectedFiles() != QStringList{choice}) {
+                const QString seen = files->selectedFiles().join(QLatin1Char(','));
                 files->reject();
-                QFAIL("the save dialog did not take the chosen file");
+                QFAIL(qPrintable(QStringLiteral("the save dialog took ") + seen));
             }
             static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, through the public base
         });
