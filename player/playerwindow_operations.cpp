@@ -252,12 +252,12 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
     const QString path = playlistPaths.at(index);
     if (EncryptedDevice::hasMarker(path) == encrypt)
         return;
-    const bool wasBusy = busy;
+    // The playlist stays as it is until the operation is over, however it ends.
     busy = true;
-    const auto finish = qScopeGuard([this, wasBusy] {
+    const auto finish = qScopeGuard([this] {
         if (isFullScreen())
             revealControls();
-        busy = wasBusy;
+        busy = false;
     });
 
     // No open device may read a file that is being processed.
