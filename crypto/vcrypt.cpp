@@ -100,6 +100,19 @@ void wipe(QByteArray &buffer)
     buffer.resize(0);
 }
 
+void wipeSecret(QString &secret)
+{
+    if (!secret.isEmpty())
+        OPENSSL_cleanse(secret.data(), size_t(secret.size()) * sizeof(QChar));
+    secret.clear();
+}
+
+void wipeSecret(QByteArray &secret)
+{
+    wipe(secret);
+    secret.clear();
+}
+
 quint32 field32(const QByteArray &header, int offset)
 {
     return qFromLittleEndian<quint32>(header.constData() + offset);

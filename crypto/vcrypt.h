@@ -39,6 +39,11 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 // 4 to 19 grapheme clusters, no U+0000, at most 4096 UTF-8 bytes.
 bool validPassword(const QString &password);
 
+// Overwrite a passphrase's characters or bytes before their memory is
+// released, then empty the string. Callers hold the only copy.
+void wipeSecret(QString &secret);
+void wipeSecret(QByteArray &secret);
+
 Result encryptFile(const QString &source, const QString &target, const QString &password,
                    const Progress &progress, const std::atomic<bool> *cancel);
 Result decryptFile(const QString &source, const QString &target, const QString &password,

@@ -1,13 +1,13 @@
 #include "passwordstore.h"
 
+#include "vcrypt.h"
+
 #include <QByteArray>
 #include <QEventLoop>
 #include <QSettings>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
-
-#include <openssl/crypto.h>
 
 namespace {
 
@@ -74,7 +74,7 @@ QString loadLegacy(const QSettings *settings)
     QString password = QString::fromUtf8(bytes);
     if (password.toUtf8() != bytes)
         password.clear();
-    OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+    vcrypt::wipeSecret(bytes);
     return password;
 }
 

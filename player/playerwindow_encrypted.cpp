@@ -15,21 +15,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <openssl/crypto.h>
 
 #include <memory>
 
-namespace {
-
-// Overwrites a passphrase held only by this string before its memory goes.
-void wipe(QString &secret)
-{
-    if (!secret.isEmpty())
-        OPENSSL_cleanse(secret.data(), size_t(secret.size()) * sizeof(QChar));
-    secret.clear();
-}
-
-} // namespace
 
 QString PlayerWindow::encryptedErrorKey(const QString &errorKey)
 {
@@ -49,7 +37,7 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
     if (!defaultPassword.isEmpty()) {
         auto device = std::make_unique<EncryptedDevice>();
         const vcrypt::Result result = device->unlock(path, defaultPassword);
-        wipe(defaultPassword);
+        vcrypt::wipeSecret(defaultPassword);
         if (result.ok())
             return device.release();
         const bool rejected = result.errorKey == QLatin1String("error.auth")
@@ -99,7 +87,7 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
             QString typed = edit->text();
             edit->clear();
             const vcrypt::Result result = device->unlock(path, typed);
-            wipe(typed);
+            vcrypt::wipeSecret(typed);
             if (!result.ok()) {
                 error->setText(text(encryptedErrorKey(result.errorKey)));
                 edit->setFocus(Qt::OtherFocusReason);

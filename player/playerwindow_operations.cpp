@@ -23,20 +23,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <openssl/crypto.h>
 
 #include <atomic>
 #include <memory>
 
 namespace {
-
-// Overwrites a passphrase held only by this string before its memory goes.
-void wipePassphrase(QString &secret)
-{
-    if (!secret.isEmpty())
-        OPENSSL_cleanse(secret.data(), size_t(secret.size()) * sizeof(QChar));
-    secret.clear();
-}
 
 // Empties a field without leaving the typed passphrase in its undo history.
 void clearField(QLineEdit *field)
@@ -123,7 +114,7 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
     // OK closes the dialog only once the passphrase passed every check.
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         QString typed = field->text();
-        const auto wipeTyped = qScopeGuard([&typed] { wipePassphrase(typed); });
+        const auto wipeTyped = qScopeGuard([&typed] { vcrypt::wipeSecret(typed); });
         if (!vcrypt::validPassword(typed)) {
             error->setText(text(QStringLiteral("encrypted.passwordInvalid")));
             return;
@@ -216,10 +207,10 @@ vcrypt::Result PlayerWindow::runOperation(const QString &source, const QString &
     watcher.setFuture(QtConcurrent::run(
         QThreadPool::globalInstance(), [source, output, secret, encrypt, context = &dialog, barAddress = &bar, flag = &cancel] {
             const vcrypt::Result result = runJob(source, output, *secret, encrypt, context, barAddress, flag);
-            wipePassphrase(*secret);
+            vcrypt::wipeSecret(*secret);
             return result;
         }));
-    wipePassphrase(password);
+    vcrypt::wipeSecret(password);
     dialog.exec();
     watcher.waitForFinished();
     return watcher.result();
@@ -269,7 +260,7 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
     QString originalName;
     if (!askOperationPassword(path, encrypt, password, originalName))
         return;
-    const auto wipePassword = qScopeGuard([&password] { wipePassphrase(password); });
+    const auto wipePassword = qScopeGuard([&password] { vcrypt::wipeSecret(password); });
     const QString output = chooseOutputPath(path, encrypt, originalName);
     if (output.isEmpty())
         return;

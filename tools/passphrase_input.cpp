@@ -20,13 +20,6 @@ namespace {
 // overlong one, without reading an unbounded input into memory.
 constexpr int readLimit = vcrypt::maxPasswordBytes + 3;
 
-void wipeBytes(QByteArray &bytes)
-{
-    if (!bytes.isEmpty())
-        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
-    bytes.clear();
-}
-
 enum class ReadOutcome { Done, Failed, Interrupted };
 
 // Reads up to readLimit bytes, stopping after the first line break when
@@ -66,16 +59,10 @@ QString decodeWithoutLineBreak(QByteArray &bytes)
     else if (bytes.endsWith('\n'))
         bytes.chop(1);
     QString text = QString::fromUtf8(bytes);
-    wipeBytes(bytes);
+    vcrypt::wipeSecret(bytes);
     return text;
 }
 
-void wipeText(QString &text)
-{
-    if (!text.isEmpty())
-        OPENSSL_cleanse(text.data(), size_t(text.size()) * sizeof(QChar));
-    text.clear();
-}
 
 void writeToTerminal(const char *text)
 {
@@ -123,7 +110,7 @@ PassphraseInput::PassphraseInput(const QString &passphraseFile, bool confirm,
         const int readError = errno;
         close(fd);
         if (outcome == ReadOutcome::Failed) {
-            wipeBytes(bytes);
+            vcrypt::wipeSecret(bytes);
             status = Unreadable;
             problem = QString::fromLocal8Bit(std::strerror(readError));
             return;
@@ -137,7 +124,7 @@ PassphraseInput::PassphraseInput(const QString &passphraseFile, bool confirm,
             outcome = promptHidden("Repeat passphrase: ", interrupted, repeated);
             if (outcome == ReadOutcome::Done && repeated != passphrase)
                 status = Mismatch;
-            wipeText(repeated);
+            vcrypt::wipeSecret(repeated);
         }
     } else {
         outcome = readBytes(STDIN_FILENO, true, interrupted, bytes);
@@ -148,10 +135,10 @@ PassphraseInput::PassphraseInput(const QString &passphraseFile, bool confirm,
     else if (outcome == ReadOutcome::Failed)
         status = Unreadable;
     if (status != Ok)
-        wipeText(passphrase);
+        vcrypt::wipeSecret(passphrase);
 }
 
 PassphraseInput::~PassphraseInput()
 {
-    wipeText(passphrase);
+    vcrypt::wipeSecret(passphrase);
 }
