@@ -45,8 +45,13 @@ test)
     keyring_dir=$(mktemp -d)
     trap 'rm -rf "$keyring_dir"' EXIT
     dbus-run-session -- bash -c '
+        set -e
         echo -n cinevault-tests | XDG_DATA_HOME="$1" XDG_RUNTIME_DIR="$1" \
             gnome-keyring-daemon --unlock --components=secrets >/dev/null
+        # Without the store the credential tests would only skip: stop here instead.
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q "boolean true" \
+            || { echo "no credential store for the tests" >&2; exit 1; }
         cd build && ctest --output-on-failure --timeout 600' keyring "$keyring_dir" </dev/null
     # The container code once more under AddressSanitizer and UBSan.
     configure_and_build build-sanitize -DCINEVAULT_SANITIZE=ON -DCINEVAULT_CONTAINER_ONLY=ON
