@@ -1,6 +1,7 @@
 #include "playerwindow.h"
 
 #include "encrypteddevice.h"
+#include "formdialog.h"
 #include "outputname.h"
 #include "passwordstore.h"
 #include "videocanvas.h"
@@ -70,17 +71,11 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         edit->setObjectName(QStringLiteral("encryptedPassword"));
         edit->setEchoMode(QLineEdit::Password);
         layout->addWidget(edit);
-        auto *error = new QLabel(message, &dialog);
-        error->setObjectName(QStringLiteral("encryptedError"));
-        error->setStyleSheet(QStringLiteral("color:#ffadad;"));
-        error->setWordWrap(true);
+        auto *error = makeErrorLine(QStringLiteral("encryptedError"), message, &dialog);
         layout->addWidget(error);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        buttons->button(QDialogButtonBox::Ok)->setText(text(QStringLiteral("common.ok")));
-        buttons->button(QDialogButtonBox::Cancel)->setText(text(QStringLiteral("common.cancel")));
+        auto *buttons = makeOkCancel(&dialog, text(QStringLiteral("common.ok")), text(QStringLiteral("common.cancel")));
         layout->addWidget(buttons);
 
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         // OK closes the dialog only once a passphrase opens the container.
         connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
             auto device = std::make_unique<EncryptedDevice>();

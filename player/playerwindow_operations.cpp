@@ -2,6 +2,7 @@
 
 #include "cryptoprogressdialog.h"
 #include "encrypteddevice.h"
+#include "formdialog.h"
 #include "outputname.h"
 #include "reader.h"
 #include "vcrypt.h"
@@ -100,17 +101,11 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
         confirm->setEchoMode(QLineEdit::Password);
         layout->addWidget(confirm);
     }
-    auto *error = new QLabel(&dialog);
-    error->setObjectName(QStringLiteral("operationPasswordError"));
-    error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color:#ffadad;"));
+    auto *error = makeErrorLine(QStringLiteral("operationPasswordError"), QString(), &dialog);
     layout->addWidget(error);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(text(QStringLiteral("common.ok")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(text(QStringLiteral("common.cancel")));
+    auto *buttons = makeOkCancel(&dialog, text(QStringLiteral("common.ok")), text(QStringLiteral("common.cancel")));
     layout->addWidget(buttons);
 
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     // OK closes the dialog only once the passphrase passed every check.
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         QString typed = field->text();

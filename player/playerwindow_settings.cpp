@@ -3,6 +3,7 @@
 // language, is applied only after the dialog has closed with OK.
 #include "playerwindow.h"
 
+#include "formdialog.h"
 #include "passwordstore.h"
 #include "vcrypt.h"
 
@@ -90,10 +91,7 @@ void PlayerWindow::showSettings(bool basic)
     password->setEchoMode(QLineEdit::Password);
     auto *hint = new QLabel(text(QStringLiteral("settings.passwordHint")), basicPage);
     hint->setWordWrap(true);
-    auto *error = new QLabel(basicPage);
-    error->setObjectName(QStringLiteral("settingsError"));
-    error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color:#ffadad;"));
+    auto *error = makeErrorLine(QStringLiteral("settingsError"), QString(), basicPage);
 
     auto *basicLayout = new QVBoxLayout(basicPage);
     basicLayout->addLayout(fieldRow(new QLabel(text(QStringLiteral("settings.language")), basicPage), languageBox));
@@ -126,10 +124,7 @@ void PlayerWindow::showSettings(bool basic)
     connect(tabs, &QTabWidget::currentChanged, &dialog,
             [&dialog, tabs](int index) { dialog.setWindowTitle(tabs->tabText(index)); });
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(text(QStringLiteral("common.ok")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(text(QStringLiteral("common.cancel")));
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *buttons = makeOkCancel(&dialog, text(QStringLiteral("common.ok")), text(QStringLiteral("common.cancel")));
     // OK closes only once the password is valid and stored.
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         const QString typed = password->text();
