@@ -48,10 +48,15 @@ test)
         set -e
         echo -n cinevault-tests | XDG_DATA_HOME="$1" XDG_RUNTIME_DIR="$1" \
             gnome-keyring-daemon --unlock --components=secrets >/dev/null
-        # Without the store the credential tests would only skip: stop here instead.
-        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q "boolean true" \
-            || { echo "no credential store for the tests" >&2; exit 1; }
+        # Without the store the credential tests would only skip: wait for the
+        # daemon to take its bus name, and stop here if it never does.
+        for try in $(seq 50); do
+            dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+                org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q "boolean true" \
+                && break
+            [ "$try" -lt 50 ] || { echo "no credential store for the tests" >&2; exit 1; }
+            sleep 0.2
+        done
         cd build && ctest --output-on-failure --timeout 600' keyring "$keyring_dir" </dev/null
     # The container code once more under AddressSanitizer and UBSan.
     configure_and_build build-sanitize -DCINEVAULT_SANITIZE=ON -DCINEVAULT_CONTAINER_ONLY=ON
