@@ -128,9 +128,12 @@ void PlayerWindow::connectSignals()
     connect(&fullScreenButtonFadeTimer, &QTimer::timeout, this, &PlayerWindow::updateFullScreenButtonFade);
 
     connect(&previewTimer, &QTimer::timeout, this, &PlayerWindow::requestPreviewFrame);
+    // A freshly loaded device source still has reads in flight that the
+    // backend would mix up with a seek made at once; the request waits for
+    // the rest delay.
     connect(seekPreviewPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         if (s == QMediaPlayer::LoadedMedia && previewTargetMs >= 0)
-            requestPreviewFrame();
+            previewTimer.start();
     });
     // The backend drops seeks until it knows the medium can seek; the first
     // request after loading is repeated then.

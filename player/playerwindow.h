@@ -167,6 +167,8 @@ private:
     void showPreviewFrame(const QVideoFrame &frame);
     // Resizes the card and centres it over previewAnchorX, inside the window.
     void placePreviewCard();
+    // Stops seekPreviewPlayer, gives it an empty source, deletes previewDevice.
+    void releasePreviewSource();
 
     // --- session
 

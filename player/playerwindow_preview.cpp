@@ -62,6 +62,12 @@ void PlayerWindow::updatePreviewAt(int x)
         seekPreviewImage->hide();
         if (seekPreviewPlayer->playbackState() == QMediaPlayer::PlayingState)
             seekPreviewPlayer->pause();
+        // A preview pipeline that ran to its end or failed is spent (the
+        // backend now and then ends or breaks a device source after a seek):
+        // the next request opens the entry afresh.
+        const QMediaPlayer::MediaStatus status = seekPreviewPlayer->mediaStatus();
+        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+            releasePreviewSource();
         previewTimer.start();
     }
     placePreviewCard();
@@ -91,10 +97,6 @@ void PlayerWindow::requestPreviewFrame()
         if (playbackDevice) {
             // A clone with its own lock and file handle: no second passphrase,
             // and previewing never waits for playback.
-            if (previewDevice) {
-                seekPreviewPlayer->setSource(QUrl());
-                delete previewDevice;
-            }
             previewDevice = playbackDevice->cloneUnlocked().release();
             if (!previewDevice)
                 return;
@@ -106,9 +108,13 @@ void PlayerWindow::requestPreviewFrame()
         else
             seekPreviewPlayer->setSource(QUrl::fromLocalFile(playlistPaths.at(currentIndex)));
     }
-    // Once loading finishes, LoadedMedia brings the request back here.
-    if (seekPreviewPlayer->mediaStatus() == QMediaPlayer::LoadingMedia
-        || seekPreviewPlayer->error() != QMediaPlayer::NoError)
+    // Once loading finishes, LoadedMedia brings the request back here. A
+    // device source calls in while it is still being set, before loading.
+    // The player's error() outlives a change of source, so a failure is told
+    // by the status.
+    const QMediaPlayer::MediaStatus status = seekPreviewPlayer->mediaStatus();
+    if (status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia
+        || status == QMediaPlayer::InvalidMedia)
         return;
     // The backend drops seeks until the paused pipeline reports that it can
     // seek; seekableChanged brings the request back here then.
@@ -119,6 +125,16 @@ void PlayerWindow::requestPreviewFrame()
     previewSeekMs = std::max<qint64>(0, std::min(previewTargetMs, playbackPlayer->duration() - 250));
     seekPreviewPlayer->setPosition(previewSeekMs);
     seekPreviewPlayer->play();
+}
+
+void PlayerWindow::releasePreviewSource()
+{
+    // The player lets go of the device before the device goes.
+    seekPreviewPlayer->stop();
+    seekPreviewPlayer->setSource(QUrl());
+    delete previewDevice;
+    previewDevice = nullptr;
+    previewSourceLoaded = false;
 }
 
 void PlayerWindow::showPreviewFrame(const QVideoFrame &frame)

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMediaPlayer>
+#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -31,13 +32,18 @@ namespace {
 const QString rightPassword = QStringLiteral("right-pass1");
 const QString wrongPassword = QStringLiteral("wrong-pass1");
 
-// Every Qt message of the run, to prove that no passphrase reaches a log.
+// Every Qt message of the run, from any thread, to prove that no
+// passphrase reaches a log.
+QMutex messagesMutex;
 QStringList messages;
 QtMessageHandler previousHandler = nullptr;
 
 void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    messages << message;
+    {
+        const QMutexLocker lock(&messagesMutex);
+        messages << message;
+    }
     previousHandler(type, context, message);
 }
 
@@ -124,14 +130,15 @@ private:
 
     // Moves the pointer over the slider at a few places in turn until a
     // picture is shown; returns the column that got one, or -1. The media
-    // backend now and then drops the seek of a freshly loaded device source
-    // (the card then shows only the time), so one miss is tolerated.
+    // backend now and then loses the first seek of a freshly loaded device
+    // source (the card then shows only the time until the pointer moves on),
+    // so a few misses are tolerated.
     static int hoverForPreview(PlayerWindow *w)
     {
         const int width = w->positionSlider->width();
-        for (const int x : {width * 6 / 10, width * 4 / 10, width * 3 / 4}) {
+        for (const int x : {width * 6 / 10, width * 4 / 10, width * 3 / 4, width / 4, width / 2}) {
             QTest::mouseMove(w->positionSlider, QPoint(x, w->positionSlider->height() / 2));
-            if (QTest::qWaitFor([w] { return w->seekPreviewImage->property("frameTimeMs").isValid(); }, 8000))
+            if (QTest::qWaitFor([w] { return w->seekPreviewImage->property("frameTimeMs").isValid(); }, 5000))
                 return x;
         }
         return -1;
@@ -147,7 +154,7 @@ private slots:
         previousHandler = qInstallMessageHandler(recordMessage);
 
         // Several chunks, so that one in the middle can be altered.
-        clip = makeClip(dir.path(), QStringLiteral("clip.mp4"), 10, QSize(640, 360));
+        clip = makeClip(dir.path(), QStringLiteral("clip.mp4"), 20, QSize(640, 360));
         QVERIFY(!clip.isEmpty());
         QVERIFY(QFileInfo(clip).size() > 2 * vcrypt::chunkSize);
         container = dir.filePath(QStringLiteral("clip.lockclip"));
@@ -339,8 +346,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->openFiles({container, clip}, false);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
-        QTest::mouseMove(w->positionSlider, QPoint(w->positionSlider->width() / 2, w->positionSlider->height() / 2));
-        QTRY_VERIFY(w->previewDevice);
+        QVERIFY(hoverForPreview(w) >= 0);
         QPointer<EncryptedDevice> playing = w->playbackDevice;
         QPointer<EncryptedDevice> previewing = w->previewDevice;
         QVERIFY(playing && previewing);
