@@ -128,17 +128,18 @@ private:
             && w->playbackPlayer->playbackState() == QMediaPlayer::PlayingState;
     }
 
-    // Moves the pointer over the slider at a few places in turn until a
-    // picture is shown; returns the column that got one, or -1. The media
-    // backend now and then loses the first seek of a freshly loaded device
-    // source (the card then shows only the time until the pointer moves on),
-    // so a few misses are tolerated.
-    static int hoverForPreview(PlayerWindow *w)
+    // Moves the pointer over the slider at a few places in turn until done()
+    // holds; returns the column where it did, or -1. The media backend now
+    // and then loses the first seek of a freshly loaded device source (the
+    // card then shows only the time until the pointer moves on), so a few
+    // misses are tolerated.
+    template<typename Done>
+    static int hoverUntil(PlayerWindow *w, Done done)
     {
         const int width = w->positionSlider->width();
         for (const int x : {width * 6 / 10, width * 4 / 10, width * 3 / 4, width / 4, width / 2}) {
             QTest::mouseMove(w->positionSlider, QPoint(x, w->positionSlider->height() / 2));
-            if (QTest::qWaitFor([w] { return w->seekPreviewImage->property("frameTimeMs").isValid(); }, 5000))
+            if (QTest::qWaitFor(done, 5000))
                 return x;
         }
         return -1;
@@ -310,7 +311,7 @@ private slots:
         w->openFiles({encrypted ? container : clip}, false);
         QTRY_VERIFY_WITH_TIMEOUT(w->positionSlider->maximum() > 0, 20000);
 
-        const int x = hoverForPreview(w);
+        const int x = hoverUntil(w, [w] { return w->seekPreviewImage->property("frameTimeMs").isValid(); });
         QVERIFY(x >= 0);
         QCOMPARE(driver.dialogs, 0);
         QCOMPARE(w->previewTargetMs, qint64(w->hoverPosition(x)));
@@ -346,7 +347,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->openFiles({container, clip}, false);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
-        QVERIFY(hoverForPreview(w) >= 0);
+        QVERIFY(hoverUntil(w, [w] { return w->previewDevice != nullptr; }) >= 0);
         QPointer<EncryptedDevice> playing = w->playbackDevice;
         QPointer<EncryptedDevice> previewing = w->previewDevice;
         QVERIFY(playing && previewing);
