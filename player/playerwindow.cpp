@@ -2,6 +2,7 @@
 
 #include "cinemabackdrop.h"
 #include "encrypteddevice.h"
+#include "memorysource.h"
 #include "videocanvas.h"
 #include "windowoutline.h"
 
@@ -88,12 +89,14 @@ PlayerWindow::~PlayerWindow()
 
     // Each player goes before the device it reads from.
     seekPreviewPlayer->disconnect(this);
+    MemorySource::release(seekPreviewPlayer, previewDevice);
     delete seekPreviewPlayer;
     seekPreviewPlayer = nullptr;
     previewSink = nullptr;
     delete previewDevice;
     previewDevice = nullptr;
     playbackPlayer->disconnect(this);
+    MemorySource::release(playbackPlayer, playbackDevice);
     delete playbackPlayer;
     playbackPlayer = nullptr;
     delete playbackDevice;
@@ -220,20 +223,16 @@ void PlayerWindow::resetPreview()
     hideSeekPreview();
     previewTargetMs = -1;
     previewSeekMs = -1;
-    previewSourceLoaded = false;
     seekPreviewImage->clear();
     seekPreviewImage->hide();
-    seekPreviewPlayer->stop();
-    seekPreviewPlayer->setSource(QUrl());
-    delete previewDevice;
-    previewDevice = nullptr;
+    releasePreviewSource();
 }
 
 void PlayerWindow::unloadPlayback()
 {
     // The player gets an empty source before the device that fed it goes.
     playbackPlayer->stop();
-    playbackPlayer->setSource(QUrl());
+    MemorySource::release(playbackPlayer, playbackDevice);
     delete playbackDevice;
     playbackDevice = nullptr;
     videoSurface->clearFrame();

@@ -2,6 +2,7 @@
 
 #include "encrypteddevice.h"
 #include "formdialog.h"
+#include "memorysource.h"
 #include "outputname.h"
 #include "passwordstore.h"
 #include "videocanvas.h"
@@ -123,7 +124,7 @@ bool PlayerWindow::loadEncryptedEntry(const QString &path)
     if (playbackDevice)
         unloadPlayback();
     playbackDevice = device;
-    playbackPlayer->setSourceDevice(device, memoryUrl(device->originalName()));
+    MemorySource::attach(playbackPlayer, device, memoryUrl(device->originalName()));
     return true;
 }
 

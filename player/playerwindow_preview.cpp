@@ -1,6 +1,7 @@
 #include "playerwindow.h"
 
 #include "encrypteddevice.h"
+#include "memorysource.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -62,9 +63,8 @@ void PlayerWindow::updatePreviewAt(int x)
         seekPreviewImage->hide();
         if (seekPreviewPlayer->playbackState() == QMediaPlayer::PlayingState)
             seekPreviewPlayer->pause();
-        // A preview pipeline that ran to its end or failed is spent (the
-        // backend now and then ends or breaks a device source after a seek):
-        // the next request opens the entry afresh.
+        // A preview pipeline that ran to its end or failed is spent: the
+        // next request opens the entry afresh.
         const QMediaPlayer::MediaStatus status = seekPreviewPlayer->mediaStatus();
         if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
             releasePreviewSource();
@@ -104,7 +104,7 @@ void PlayerWindow::requestPreviewFrame()
         // Set first: giving the player a source may call back in here at once.
         previewSourceLoaded = true;
         if (previewDevice)
-            seekPreviewPlayer->setSourceDevice(previewDevice, memoryUrl(previewDevice->originalName()));
+            MemorySource::attach(seekPreviewPlayer, previewDevice, memoryUrl(previewDevice->originalName()));
         else
             seekPreviewPlayer->setSource(QUrl::fromLocalFile(playlistPaths.at(currentIndex)));
     }
@@ -131,7 +131,7 @@ void PlayerWindow::releasePreviewSource()
 {
     // The player lets go of the device before the device goes.
     seekPreviewPlayer->stop();
-    seekPreviewPlayer->setSource(QUrl());
+    MemorySource::release(seekPreviewPlayer, previewDevice);
     delete previewDevice;
     previewDevice = nullptr;
     previewSourceLoaded = false;

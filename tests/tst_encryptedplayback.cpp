@@ -1,4 +1,5 @@
 #include "encrypteddevice.h"
+#include "memorysource.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
 #include "testmedia.h"
@@ -128,21 +129,14 @@ private:
             && w->playbackPlayer->playbackState() == QMediaPlayer::PlayingState;
     }
 
-    // Moves the pointer over the slider at a few places in turn until done()
-    // holds; returns the column where it did, or -1. The media backend now
-    // and then loses the first seek of a freshly loaded device source (the
-    // card then shows only the time until the pointer moves on), so a few
-    // misses are tolerated.
+    // Rests the pointer over the slider at 60 % of its width until done()
+    // holds; returns that column, or -1 when it never does.
     template<typename Done>
     static int hoverUntil(PlayerWindow *w, Done done)
     {
-        const int width = w->positionSlider->width();
-        for (const int x : {width * 6 / 10, width * 4 / 10, width * 3 / 4, width / 4, width / 2}) {
-            QTest::mouseMove(w->positionSlider, QPoint(x, w->positionSlider->height() / 2));
-            if (QTest::qWaitFor(done, 5000))
-                return x;
-        }
-        return -1;
+        const int x = w->positionSlider->width() * 6 / 10;
+        QTest::mouseMove(w->positionSlider, QPoint(x, w->positionSlider->height() / 2));
+        return QTest::qWaitFor(done, 10000) ? x : -1;
     }
 
 private slots:
@@ -198,8 +192,9 @@ private slots:
         w->openFiles({container}, false);
         QCOMPARE(driver.dialogs, 0);
         QVERIFY(w->playbackDevice);
-        QCOMPARE(w->playbackPlayer->sourceDevice(), w->playbackDevice);
-        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(QStringLiteral("/cinevault-memory/clip.mp4")));
+        QCOMPARE(MemorySource::deviceOf(w->playbackPlayer), w->playbackDevice);
+        // The stored name, with its extension, reaches the backend.
+        QCOMPARE(QFileInfo(w->playbackPlayer->source().path()).fileName(), QStringLiteral("clip.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
         QVERIFY(w->status->isHidden());
     }
@@ -246,7 +241,7 @@ private slots:
         // Cancelled: the entry stays current with nothing loaded.
         QCOMPARE(w->currentIndex, 0);
         QVERIFY(!w->playbackDevice);
-        QVERIFY(!w->playbackPlayer->sourceDevice());
+        QVERIFY(!MemorySource::deviceOf(w->playbackPlayer));
         QVERIFY(w->playbackPlayer->source().isEmpty());
         QVERIFY(!w->status->isHidden());
         QCOMPARE(w->statusKey, QStringLiteral("encrypted.cancelled"));
@@ -273,6 +268,32 @@ private slots:
                                         .arg(w->text(QStringLiteral("encrypted.authFailed"))));
         QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
         QVERIFY(w->videoSurface->currentFrame().isNull());
+    }
+
+    // Seeks in quick succession, as when a user clicks about the slider: the
+    // demuxer must keep getting the bytes it asks for, so the container
+    // plays on rather than ending early or failing.
+    void quickSeeksKeepContainerPlaying()
+    {
+        QVERIFY(saveDefaultPassword(rightPassword));
+        PlayerWindow *w = openWindow();
+        w->openFiles({container, clip}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->playbackPlayer->isSeekable(), 20000);
+        const int end = w->positionSlider->maximum();
+        QVERIFY(end > 10000);
+        for (int i = 0; i < 40; ++i) {
+            // Back and forth over the first 80 % of the clip.
+            w->positionSlider->setValue(end * ((i * 7) % 17) / 20);
+            QTest::qWait(120);
+            QCOMPARE(w->currentIndex, 0);
+            QVERIFY2(w->status->isHidden(), qPrintable(w->status->text()));
+        }
+        w->positionSlider->setValue(end / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(w->playbackPlayer->position() > end / 2 + 1500, 20000);
+        QCOMPARE(w->currentIndex, 0);
+        QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState);
+        QVERIFY(w->status->isHidden());
     }
 
     void lateFailureOfReplacedDeviceShowsNothing()
@@ -324,7 +345,7 @@ private slots:
             // A clone of its own, not the playing device.
             QVERIFY(w->previewDevice);
             QVERIFY(w->previewDevice != w->playbackDevice);
-            QCOMPARE(w->seekPreviewPlayer->sourceDevice(), w->previewDevice);
+            QCOMPARE(MemorySource::deviceOf(w->seekPreviewPlayer), w->previewDevice);
         } else {
             QVERIFY(!w->previewDevice);
             QCOMPARE(w->seekPreviewPlayer->source(), QUrl::fromLocalFile(clip));
@@ -358,7 +379,7 @@ private slots:
         QVERIFY(!previewing);
         QVERIFY(!w->playbackDevice && !w->previewDevice);
         for (QMediaPlayer *player : {w->playbackPlayer, w->seekPreviewPlayer}) {
-            QVERIFY(!player->sourceDevice());
+            QVERIFY(!MemorySource::deviceOf(player));
             QVERIFY(player->source().isEmpty());
         }
         QVERIFY(w->videoSurface->currentFrame().isNull());

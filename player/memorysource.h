@@ -1,0 +1,28 @@
+#pragma once
+
+class QIODevice;
+class QMediaPlayer;
+class QUrl;
+
+// Gives a media player the plaintext that a decrypting device presents, so
+// that it never touches the disk.
+//
+// Under GStreamer the media thread pulls each byte range it needs straight
+// from the device through a source element of our own: Qt's device source
+// there answers reads and seeks with separate queued calls that can run out
+// of order after a seek, feeding the demuxer bytes from the wrong place.
+// Other backends read the device through QMediaPlayer::setSourceDevice.
+class MemorySource
+{
+public:
+    // Makes `device` the source of `player`. `url` names no real file; it
+    // carries the original file name, whose extension helps the backend tell
+    // the format.
+    static void attach(QMediaPlayer *player, QIODevice *device, const QUrl &url);
+    // Leaves `player` without a source and makes sure that no media thread
+    // reads `device` any more, so that the caller may delete it. `device`
+    // may be null (a plain file was playing).
+    static void release(QMediaPlayer *player, QIODevice *device);
+    // The device `player` currently reads, or null.
+    static const QIODevice *deviceOf(const QMediaPlayer *player);
+};
