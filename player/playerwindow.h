@@ -88,6 +88,7 @@ public:
     void revealControls();
     void toggleFullScreen();
     void syncFullScreenUi();
+    void updateWindowStateButtons();
     // The guarded blank pointer: at most one override cursor of ours is
     // installed, and it is restored exactly once.
     void blankCursor();

@@ -100,13 +100,7 @@ void PlayerWindow::syncFullScreenUi()
     titleBar->setVisible(!full);
     footerSlot->setVisible(!full);
 
-    const QString maximizeText = text(isMaximized() ? QStringLiteral("window.restore") : QStringLiteral("window.maximize"));
-    windowMaximizeButton->setToolTip(maximizeText);
-    windowMaximizeButton->setAccessibleName(maximizeText);
-    const QString fullScreenText = text(full ? QStringLiteral("button.restore") : QStringLiteral("button.fullscreen"));
-    fullScreenButton->setIcon(QIcon(full ? QStringLiteral(":/icons/restore.svg") : QStringLiteral(":/icons/fullscreen.svg")));
-    fullScreenButton->setToolTip(fullScreenText);
-    fullScreenButton->setAccessibleName(fullScreenText);
+    updateWindowStateButtons();
 
     for (QWidget *widget : {static_cast<QWidget *>(openButton), static_cast<QWidget *>(volumeButton),
                             static_cast<QWidget *>(volumeSlider), static_cast<QWidget *>(controls)})
@@ -127,6 +121,18 @@ void PlayerWindow::syncFullScreenUi()
     layoutOverlays();
     // Once more after Qt has applied the new geometry.
     QTimer::singleShot(0, this, &PlayerWindow::layoutOverlays);
+}
+
+void PlayerWindow::updateWindowStateButtons()
+{
+    const bool full = isFullScreen();
+    const QString maximizeText = text(isMaximized() ? QStringLiteral("window.restore") : QStringLiteral("window.maximize"));
+    windowMaximizeButton->setToolTip(maximizeText);
+    windowMaximizeButton->setAccessibleName(maximizeText);
+    const QString fullScreenText = text(full ? QStringLiteral("button.restore") : QStringLiteral("button.fullscreen"));
+    fullScreenButton->setIcon(QIcon(full ? QStringLiteral(":/icons/restore.svg") : QStringLiteral(":/icons/fullscreen.svg")));
+    fullScreenButton->setToolTip(fullScreenText);
+    fullScreenButton->setAccessibleName(fullScreenText);
 }
 
 void PlayerWindow::revealControls()

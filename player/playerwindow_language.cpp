@@ -4,14 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QAudioOutput>
 #include <QFile>
 #include <QJsonDocument>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QSlider>
 #include <QToolButton>
@@ -81,8 +79,6 @@ void PlayerWindow::retranslateUi()
 {
     setTipAndName(windowCloseButton, text(QStringLiteral("window.close")));
     setTipAndName(windowMinimizeButton, text(QStringLiteral("window.minimize")));
-    setTipAndName(windowMaximizeButton,
-                  text(isMaximized() ? QStringLiteral("window.restore") : QStringLiteral("window.maximize")));
 
     viewMenu->setTitle(text(QStringLiteral("menu.view")));
     settingsMenu->setTitle(text(QStringLiteral("menu.settings")));
@@ -106,14 +102,12 @@ void PlayerWindow::retranslateUi()
 
     setTipAndName(openButton, text(QStringLiteral("button.open"))
                   .arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
-    setTipAndName(playButton, text(playbackPlayer->playbackState() == QMediaPlayer::PlayingState
-                                   ? QStringLiteral("button.pause") : QStringLiteral("button.play")));
     setTipAndName(stopButton, text(QStringLiteral("button.stop")));
-    setTipAndName(volumeButton, text(audioOutput->isMuted()
-                                     ? QStringLiteral("button.unmute") : QStringLiteral("button.mute")));
     volumeSlider->setToolTip(text(QStringLiteral("button.volume")));
-    setTipAndName(fullScreenButton, text(isFullScreen()
-                                         ? QStringLiteral("button.restore") : QStringLiteral("button.fullscreen")));
+    // The texts that follow the playback and window state.
+    updatePlayButton();
+    updateVolumeButton();
+    updateWindowStateButtons();
 
     // A keyed detail follows the language; a backend message keeps its wording.
     if (!statusDetail.isEmpty()) {
