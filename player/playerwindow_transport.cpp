@@ -31,8 +31,7 @@ void PlayerWindow::togglePlayback()
 {
     // No source while an entry is current: its passphrase dialog was
     // cancelled, so load it again.
-    if (!playbackPlayer->sourceDevice() && playbackPlayer->source().isEmpty() && currentIndex >= 0
-        && !busy) {
+    if (playbackPlayer->source().isEmpty() && currentIndex >= 0 && !busy) {
         playIndex(currentIndex, resumePositionMs);
         return;
     }
