@@ -3,6 +3,7 @@
 //   cinevault-bench [SIZE_MIB]   (default 512)
 #include "childrun.h"
 #include "encrypteddevice.h"
+#include "primitives.h"
 #include "vcrypt.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -78,29 +78,17 @@ bool generate(const QString &path, qint64 sizeMiB)
     return true;
 }
 
-// A: one AES-256-GCM sealing per 1 MiB buffer, with a context per call and
-// 40 bytes of additional data, as the container seals its chunks.
+// A: one AES-256-GCM sealing per 1 MiB buffer, with 40 bytes of additional
+// data, through the operation the container seals its chunks with.
 double measureCipher(qint64 bytes)
 {
-    unsigned char key[32] = {};
-    unsigned char iv[12] = {};
-    unsigned char aad[40] = {};
-    unsigned char tag[16];
-    QByteArray input(MiB, '\x5a');
-    QByteArray output(MiB + 16, Qt::Uninitialized);
-    const auto seal = [&] {
-        EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
-        int length = 0;
-        EVP_EncryptInit_ex(context, EVP_aes_256_gcm(), nullptr, nullptr, nullptr);
-        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_IVLEN, int(sizeof iv), nullptr);
-        EVP_EncryptInit_ex(context, nullptr, nullptr, key, iv);
-        EVP_EncryptUpdate(context, nullptr, &length, aad, int(sizeof aad));
-        EVP_EncryptUpdate(context, reinterpret_cast<unsigned char *>(output.data()), &length,
-                          reinterpret_cast<const unsigned char *>(input.constData()), int(input.size()));
-        EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char *>(output.data()) + length, &length);
-        EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, int(sizeof tag), tag);
-        EVP_CIPHER_CTX_free(context);
-    };
+    const vcrypt::Key key;
+    const QByteArray iv(vcrypt::nonceSize, '\0');
+    const QByteArray aad(40, '\0');
+    const QByteArray input(MiB, '\x5a');
+    QByteArray output;
+    QByteArray tag;
+    const auto seal = [&] { vcrypt::crypt(true, key, iv, aad, input, output, tag); };
     seal();
     const Stopwatch watch;
     for (qint64 done = 0; done < bytes; done += MiB)
@@ -147,14 +135,12 @@ double measureCopy(const QString &source, const QString &target, bool sync)
 
 double measureDerivation()
 {
-    const QByteArray password = passphrase.toUtf8();
-    const unsigned char salt[16] = {};
-    unsigned char key[32];
+    const QByteArray salt(vcrypt::saltSize, '\0');
+    vcrypt::Key key;
     double best = 1e9;
     for (int run = 0; run < runs; ++run) {
         const Stopwatch watch;
-        PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), salt, int(sizeof salt),
-                          int(vcrypt::iterationCount), EVP_sha256(), int(sizeof key), key);
+        vcrypt::derive(passphrase, salt, key);
         best = std::min(best, watch.seconds());
     }
     return best;

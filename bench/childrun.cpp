@@ -13,16 +13,8 @@ namespace {
 // The fixed-size record the child sends back through a pipe.
 struct Report
 {
-    bool ok;
+    ChildFigures figures;
     char errorKey[32];
-    double seconds;
-    double cpuSeconds;
-    double firstChunkAt;
-    qint64 firstChunkDone;
-    double lastChunkAt;
-    double baselineMiB;
-    double peakMiB;
-    bool peakReset;
 };
 
 double statusMiB(const char *field)
@@ -56,26 +48,25 @@ double cpuSeconds()
 {
     warmUp();
     Report report = {};
-    report.peakReset = resetPeak();
-    report.baselineMiB = statusMiB("VmRSS:");
+    ChildFigures &figures = report.figures;
+    figures.peakReset = resetPeak();
+    figures.baselineMiB = statusMiB("VmRSS:");
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const double cpuStart = cpuSeconds();
-    report.firstChunkAt = -1;
-    report.lastChunkAt = -1;
     const vcrypt::Result result = job([&](qint64 done, qint64 total) {
         const double at = std::chrono::duration<double>(Clock::now() - start).count();
-        if (report.firstChunkAt < 0 && done > 0) {
-            report.firstChunkAt = at;
-            report.firstChunkDone = done;
+        if (figures.firstChunkAt < 0 && done > 0) {
+            figures.firstChunkAt = at;
+            figures.firstChunkDone = done;
         }
         if (done == total)
-            report.lastChunkAt = at;
+            figures.lastChunkAt = at;
     });
-    report.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    report.cpuSeconds = cpuSeconds() - cpuStart;
-    report.peakMiB = statusMiB("VmHWM:");
-    report.ok = result.ok();
+    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.cpuSeconds = cpuSeconds() - cpuStart;
+    figures.peakMiB = statusMiB("VmHWM:");
+    figures.ok = result.ok();
     std::strncpy(report.errorKey, result.errorKey.toLatin1().constData(), sizeof report.errorKey - 1);
     const ssize_t written = write(out, &report, sizeof report);
     _exit(written == ssize_t(sizeof report) ? 0 : 1);
@@ -102,15 +93,7 @@ ChildRun runInChild(const std::function<void()> &warmUp, const Job &job)
         waitpid(pid, nullptr, 0);
     if (!received)
         return run;
-    run.ok = report.ok;
+    static_cast<ChildFigures &>(run) = report.figures;
     run.errorKey = QString::fromLatin1(report.errorKey);
-    run.seconds = report.seconds;
-    run.cpuSeconds = report.cpuSeconds;
-    run.firstChunkAt = report.firstChunkAt;
-    run.firstChunkDone = report.firstChunkDone;
-    run.lastChunkAt = report.lastChunkAt;
-    run.baselineMiB = report.baselineMiB;
-    run.peakMiB = report.peakMiB;
-    run.peakReset = report.peakReset;
     return run;
 }

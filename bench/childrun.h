@@ -8,10 +8,9 @@
 // can be read on its own (VmHWM, reset just before the job). A warm-up job
 // runs first in the same child, so that code and heap touched on first use
 // are not counted as the job's memory.
-struct ChildRun
+struct ChildFigures
 {
     bool ok = false;
-    QString errorKey;
     double seconds = 0;            // the whole call
     double cpuSeconds = 0;         // user + system time of the whole call
     // The first progress call after a finished chunk: the key derivation
@@ -22,6 +21,11 @@ struct ChildRun
     double baselineMiB = 0;        // resident set just before the job
     double peakMiB = 0;            // highest resident set during the job
     bool peakReset = false;        // false: the peak may include the time since fork
+};
+
+struct ChildRun : ChildFigures
+{
+    QString errorKey;
 };
 
 using Job = std::function<vcrypt::Result(const vcrypt::Progress &)>;

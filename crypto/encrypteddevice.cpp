@@ -35,9 +35,8 @@ vcrypt::Result EncryptedDevice::unlock(const QString &path, const QString &passw
     vcrypt::Result result = opened->open(path, password);
     if (!result.ok())
         return result;
+    // close() has reset the position and the failure flag.
     reader = std::move(opened);
-    position = 0;
-    failed = false;
     QIODevice::open(deviceMode);
     setErrorString(QString());
     return {};
@@ -121,16 +120,14 @@ qint64 EncryptedDevice::readData(char *data, qint64 maxSize)
         if (hit != cache.end()) {
             cache.splice(cache.begin(), cache, hit);
         } else {
-            // A miss decrypts into the evicted entry's buffer (erased first) or a new one.
-            std::list<CacheEntry> slot;
-            if (cache.size() == maxCachedChunks) {
-                slot.splice(slot.begin(), cache, std::prev(cache.end()));
-                vcrypt::wipe(slot.front().plaintext);
-            } else {
-                slot.emplace_back();
-            }
-            slot.front().index = index;
-            const vcrypt::Result result = reader->readChunk(index, slot.front().plaintext);
+            // A miss decrypts into the evicted entry's buffer, which readChunk
+            // erases first, or into a new one.
+            if (cache.size() == maxCachedChunks)
+                cache.splice(cache.begin(), cache, std::prev(cache.end()));
+            else
+                cache.emplace_front();
+            cache.front().index = index;
+            const vcrypt::Result result = reader->readChunk(index, cache.front().plaintext);
             if (!result.ok()) {
                 if (done > 0)
                     OPENSSL_cleanse(data, size_t(done));
@@ -141,7 +138,6 @@ qint64 EncryptedDevice::readData(char *data, qint64 maxSize)
                 emit authenticationFailed(result.errorKey);
                 return -1;
             }
-            cache.splice(cache.begin(), slot);
         }
         const QByteArray &plaintext = cache.front().plaintext;
         const qint64 offset = position % vcrypt::chunkSize;

@@ -4,23 +4,17 @@
 #include "messages.h"
 #include "outputname.h"
 #include "passphrase_input.h"
+#include "primitives.h"
 #include "progressbar.h"
 #include "reader.h"
 #include "vcrypt.h"
 
 #include <QFileInfo>
 
-#include <openssl/crypto.h>
-
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
-
-vcrypt::Result failure(const char *errorKey)
-{
-    return {QString::fromLatin1(errorKey), {}};
-}
 
 void printLine(const QString &line)
 {
@@ -100,11 +94,10 @@ int runVerify(const Arguments &arguments, const QString &passphrase, const std::
         }
         bar.update(qMin(total, qint64(index + 1) * vcrypt::chunkSize), total);
     }
-    if (!plaintext.isEmpty())
-        OPENSSL_cleanse(plaintext.data(), size_t(plaintext.size()));
+    vcrypt::wipe(plaintext);
     bar.finish();
     if (interrupted.load())
-        return reportFailure(failure("error.cancelled"));
+        return reportFailure(vcrypt::fail(vcrypt::error::cancelled));
     if (!firstFailure.ok()) {
         printError(QStringLiteral("%1 of %2 chunks failed to verify.").arg(damaged).arg(reader.chunkCount()));
         return exitCodeFor(firstFailure.errorKey);
@@ -158,7 +151,7 @@ int runCommand(const Arguments &arguments, const std::atomic<bool> &interrupted)
     case PassphraseInput::Ok:
         break;
     case PassphraseInput::Interrupted:
-        return reportFailure(failure("error.cancelled"));
+        return reportFailure(vcrypt::fail(vcrypt::error::cancelled));
     case PassphraseInput::Mismatch:
         printError(englishText(QStringLiteral("operation.passwordMismatch")));
         return exitUsage;
@@ -167,9 +160,9 @@ int runCommand(const Arguments &arguments, const std::atomic<bool> &interrupted)
         return exitUsage;
     }
     if (!vcrypt::validPassword(input.passphrase))
-        return reportFailure(failure("error.password"));
+        return reportFailure(vcrypt::fail(vcrypt::error::password));
     if (interrupted.load())
-        return reportFailure(failure("error.cancelled"));
+        return reportFailure(vcrypt::fail(vcrypt::error::cancelled));
 
     if (arguments.command == QLatin1String("verify"))
         return runVerify(arguments, input.passphrase, interrupted);
