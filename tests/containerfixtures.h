@@ -2,6 +2,7 @@
 
 // Small file helpers shared by the container tests.
 
+#include "support/testfiles.h"
 #include "vcrypt.h"
 
 #include <QByteArray>
@@ -16,6 +17,15 @@ namespace fixtures {
 inline constexpr qint64 MiB = 1048576;
 inline const QString passphrase = QStringLiteral("corr€ct hörse");
 
+// A container's chunk records follow its 4096-byte header; each is a chunk of
+// 1 MiB and its 16-byte tag.
+inline constexpr qint64 recordSize = MiB + 16;
+
+inline constexpr qint64 recordOffset(int chunk)
+{
+    return 4096 + chunk * recordSize;
+}
+
 // Reproducible bytes, different for each seed, so misplaced chunks show.
 inline QByteArray pattern(qint64 size, quint32 seed = 1)
 {
@@ -25,18 +35,6 @@ inline QByteArray pattern(qint64 size, quint32 seed = 1)
     for (qint64 i = size / 4 * 4; i < size; ++i)
         bytes[i] = char(generator.generate());
     return bytes;
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Overwrites bytes in place, keeping the file (and open handles on it).

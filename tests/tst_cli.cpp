@@ -1,5 +1,7 @@
 // cinevault-crypt driven as a user or a script would: real processes, real
 // files, exit statuses and messages as the README documents them.
+#include "testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -34,18 +36,6 @@ Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray()
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QByteArray randomBytes(qint64 size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -53,12 +43,6 @@ QByteArray randomBytes(qint64 size)
     for (char &byte : bytes)
         byte = char(generator.bounded(256));
     return bytes;
-}
-
-QStringList entries(const QString &directory)
-{
-    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                     QDir::Name);
 }
 
 } // namespace
@@ -99,7 +83,7 @@ void TestCli::initTestCase()
                                    "--passphrase-file", path("pass.txt")});
     QCOMPARE(encrypted.code, 0);
 
-    QByteArray tampered = readAll(path("clip.lockclip"));
+    QByteArray tampered = readFile(path("clip.lockclip"));
     tampered[4096 + 1048592 + 100] = char(tampered.at(4096 + 1048592 + 100) ^ 0x01);
     QVERIFY(writeFile(path("tampered.lockclip"), tampered));
 }
@@ -142,13 +126,13 @@ void TestCli::roundTrip()
                                   stdinLine);
     QCOMPARE(encrypted.code, 0);
     QCOMPARE(encrypted.out, container + "\n");
-    QVERIFY(readAll(container).startsWith("VCRYPT01"));
+    QVERIFY(readFile(container).startsWith("VCRYPT01"));
 
     const Run decrypted = runTool(QStringList{"decrypt", container, "-o", output} + passphraseArguments(decryptFile),
                                   stdinLine);
     QCOMPARE(decrypted.code, 0);
     QCOMPARE(decrypted.err, QString());
-    QVERIFY(readAll(output) == plain);
+    QVERIFY(readFile(output) == plain);
 }
 
 void TestCli::defaultNamesBesideTheSource()
@@ -163,7 +147,7 @@ void TestCli::defaultNamesBesideTheSource()
              dir.filePath("clip.mp4-1.lockclip") + "\n");
     // The stored name is clip.mp4, which still exists beside the container.
     QCOMPARE(runTool({"decrypt", dir.filePath("clip.mp4.lockclip")}, line).out, dir.filePath("clip-1.mp4") + "\n");
-    QVERIFY(readAll(dir.filePath("clip-1.mp4")) == plain);
+    QVERIFY(readFile(dir.filePath("clip-1.mp4")) == plain);
     QCOMPARE(entries(dir.path()),
              QStringList({"clip-1.mp4", "clip.mp4", "clip.mp4-1.lockclip", "clip.mp4.lockclip"}));
 }
@@ -258,14 +242,14 @@ void TestCli::failures()
     QFETCH(QString, message);
 
     const QStringList before = entries(shared.path());
-    const QByteArray existing = readAll(path("wrong.txt"));
+    const QByteArray existing = readFile(path("wrong.txt"));
     const Run run = runTool(arguments, input);
     QCOMPARE(run.code, code);
     QVERIFY2(run.err.contains("cinevault-crypt: " + message), qPrintable(run.err));
     QCOMPARE(run.out, QString());
     // Nothing is written, nothing is overwritten.
     QCOMPARE(entries(shared.path()), before);
-    QCOMPARE(readAll(path("wrong.txt")), existing);
+    QCOMPARE(readFile(path("wrong.txt")), existing);
 }
 
 void TestCli::interruptLeavesNoOutput()

@@ -14,13 +14,7 @@ using namespace fixtures;
 
 namespace {
 
-constexpr qint64 recordSize = MiB + 16;
 constexpr qint64 plainSize = 5 * MiB + 1000; // six chunks
-
-qint64 recordOffset(int chunk)
-{
-    return 4096 + chunk * recordSize;
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "memorysource.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
+#include "sessionbus.h"
 #include "testmedia.h"
 #include "testsettings.h"
 #include "vcrypt.h"
@@ -142,8 +143,8 @@ private:
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            QSKIP("No session bus: run through ./build.sh test, which provides a credential store");
+        if (!hasSessionBus())
+            QSKIP(noSessionBusReason);
         QVERIFY(dir.isValid());
         PasswordStore::setService(QStringLiteral("CinevaultTests"));
         previousHandler = qInstallMessageHandler(recordMessage);

@@ -16,12 +16,6 @@ namespace {
 
 using Calls = QList<QPair<qint64, qint64>>;
 
-// Every name in a folder, hidden files and dangling links included.
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 // The calls a job of this size must make: (0, total), then one per chunk.
 Calls expectedCalls(qint64 total)
 {
@@ -301,8 +295,8 @@ void TestFileJobs::damagedContainer_data()
     QTest::addColumn<QString>("errorKey");
     QTest::addColumn<int>("calls");       // progress calls before the failure
 
-    QTest::newRow("last chunk's tag") << qint64(4096 + 2 * (MiB + 16) + 4321 + 15) << "error.auth" << 3;
-    QTest::newRow("first chunk") << qint64(4096 + 7) << "error.auth" << 1;
+    QTest::newRow("last chunk's tag") << qint64(recordOffset(2) + 4321 + 15) << "error.auth" << 3;
+    QTest::newRow("first chunk") << qint64(recordOffset(0) + 7) << "error.auth" << 1;
 }
 
 void TestFileJobs::damagedContainer()

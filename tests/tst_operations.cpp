@@ -1,6 +1,7 @@
 #include "encrypteddevice.h"
 #include "outputname.h"
 #include "playerwindow.h"
+#include "testfiles.h"
 #include "testmedia.h"
 #include "testsettings.h"
 
@@ -102,12 +103,6 @@ void typePassword(QWidget *dialog, const QString &password, const QString &confi
 QString errorLine(QWidget *dialog)
 {
     return dialog->findChild<QLabel *>(QStringLiteral("operationPasswordError"))->text();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -235,7 +230,7 @@ private slots:
         QCOMPARE(fieldAfterRefusal, QString());
         QVERIFY(driver.unexpected.isEmpty());
         QCOMPARE(rows(w), (QStringList{"a.bin", "a.bin-1.lockclip", "a.bin.lockclip", "a-1.bin", "b.bin"}));
-        QCOMPARE(readAll(w->playlistPaths.at(3)), readAll(source));
+        QCOMPARE(readFile(w->playlistPaths.at(3)), readFile(source));
     }
 
     // An entry whose file has gone gives way to the new file of the same
@@ -438,7 +433,7 @@ private slots:
         }
         QCOMPARE(QDir(folderPath).entryList(QDir::Files | QDir::Hidden), (QStringList{"other.bin", "source.bin"}));
         QCOMPARE(w->playlistPaths, QStringList{source});
-        QCOMPARE(readAll(other).size(), 10);
+        QCOMPARE(readFile(other).size(), 10);
     }
 };
 

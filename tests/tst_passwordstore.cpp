@@ -1,7 +1,8 @@
 #include "passwordstore.h"
+#include "sessionbus.h"
+#include "testfiles.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,7 +13,6 @@ namespace {
 
 const QString testService = QStringLiteral("CinevaultTests");
 const QString legacyKey = QStringLiteral("crypto/defaultPlaybackPasswordEncoded");
-const char noBusProbe[] = "--no-bus-probe";
 
 // The form in which an earlier version kept the password in the settings.
 QByteArray legacyValue(const QByteArray &bytes)
@@ -46,18 +46,12 @@ private:
     QTemporaryDir dir;
     QString settingsPath;
 
-    QByteArray settingsFile() const
-    {
-        QFile file(settingsPath);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            QSKIP("No session bus: run through ./build.sh test, which provides a credential store");
+        if (!hasSessionBus())
+            QSKIP(noSessionBusReason);
         PasswordStore::setService(testService);
     }
 
@@ -89,7 +83,7 @@ private slots:
         }
         QSettings reopened(settingsPath, QSettings::IniFormat);
         QCOMPARE(PasswordStore::load(&reopened), password);
-        const QByteArray file = settingsFile();
+        const QByteArray file = readFile(settingsPath);
         QVERIFY(file.contains("en_US"));
         QVERIFY(!file.contains(password.toUtf8()));
         QVERIFY(!file.contains("crypto"));
@@ -150,9 +144,9 @@ private slots:
             QSettings settings(settingsPath, QSettings::IniFormat);
             settings.setValue(legacyKey, legacyValue("older-pass"));
             settings.sync();
-            QVERIFY(settingsFile().contains("crypto"));
+            QVERIFY(readFile(settingsPath).contains("crypto"));
             QVERIFY(PasswordStore::save(&settings, password));
-            QVERIFY(!settingsFile().contains("crypto"));
+            QVERIFY(!readFile(settingsPath).contains("crypto"));
         }
         QSettings reopened(settingsPath, QSettings::IniFormat);
         QVERIFY(!reopened.contains(legacyKey));
@@ -161,23 +155,18 @@ private slots:
 
     void noSessionBusFailsCleanly()
     {
-        QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        probe.setProcessEnvironment(env);
-        probe.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(noBusProbe), settingsPath});
-        QVERIFY(probe.waitForFinished(60000));
-        QCOMPARE(probe.exitCode(), 0);
-        QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("saved=0 loaded="));
+        const ProbeRun probe = runWithoutSessionBus(settingsPath);
+        QVERIFY(probe.finished);
+        QCOMPARE(probe.exitCode, 0);
+        QCOMPARE(probe.output, QByteArray("saved=0 loaded="));
         // No fallback: the password never lands in the settings file.
-        QVERIFY(!settingsFile().contains("probe-pass"));
+        QVERIFY(!readFile(settingsPath).contains("probe-pass"));
     }
 };
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], noBusProbe) == 0)
+    if (isNoBusProbe(argc, argv))
         return runNoBusProbe(argc, argv);
     QCoreApplication app(argc, argv);
     PasswordStoreTest test;

@@ -13,13 +13,7 @@ using namespace fixtures;
 
 namespace {
 
-constexpr qint64 recordSize = MiB + 16;
 constexpr qint64 plainSize = 2 * MiB + 300; // chunks of 1 MiB, 1 MiB and 300 bytes
-
-qint64 recordOffset(int chunk)
-{
-    return 4096 + chunk * recordSize;
-}
 
 QByteArray chunkOf(const QByteArray &plaintext, int chunk)
 {

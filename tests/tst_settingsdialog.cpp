@@ -1,5 +1,6 @@
 #include "passwordstore.h"
 #include "playerwindow.h"
+#include "sessionbus.h"
 #include "testsettings.h"
 
 #include <QAction>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -27,8 +27,6 @@
 namespace {
 
 const QString testService = QStringLiteral("CinevaultSettingsDialogTests");
-const char noBusProbe[] = "--no-bus-probe";
-const char noStoreReason[] = "No session bus: run through ./build.sh test, which provides a credential store";
 
 using Answer = std::function<void(QDialog *)>;
 
@@ -109,12 +107,6 @@ private:
     QString settingsPath;
     std::unique_ptr<PlayerWindow> window;
 
-    // OK stores the default password first, so it needs a credential store.
-    static bool haveCredentialStore()
-    {
-        return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
-    }
-
 private slots:
     void initTestCase()
     {
@@ -183,8 +175,9 @@ private slots:
     void preferencesApplyOnlyOnOk()
     {
         QFETCH(bool, accept);
-        if (accept && !haveCredentialStore())
-            QSKIP(noStoreReason);
+        // OK stores the default password first, so it needs a credential store.
+        if (accept && !hasSessionBus())
+            QSKIP(noSessionBusReason);
         QVERIFY(answerDialog(window->basicSettingsAction, [&](QDialog *dialog) {
             auto *language = dialog->findChild<QComboBox *>(QStringLiteral("languageComboBox"));
             QCOMPARE(language->count(), PlayerWindow::supportedLanguages().size());
@@ -237,8 +230,8 @@ private slots:
 
     void defaultPasswordIsValidatedAndStored()
     {
-        if (!haveCredentialStore())
-            QSKIP(noStoreReason);
+        if (!hasSessionBus())
+            QSKIP(noSessionBusReason);
         QFETCH(QString, password);
         QFETCH(QString, error);
         QFETCH(QString, stored);
@@ -259,16 +252,12 @@ private slots:
 
     void unreachableCredentialStoreKeepsTheDialogOpen()
     {
-        QProcess probe;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        probe.setProcessEnvironment(env);
-        probe.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(noBusProbe), settingsPath});
-        QVERIFY(probe.waitForFinished(60000));
-        QCOMPARE(probe.exitCode(), 0);
+        const ProbeRun probe = runWithoutSessionBus(settingsPath);
+        QVERIFY(probe.finished);
+        QCOMPARE(probe.exitCode, 0);
         const QString expected = PlayerWindow::languageStrings(QStringLiteral("en_US"))
                 .value(QStringLiteral("settings.passwordStoreError")).toString();
-        QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput().trimmed()),
+        QCOMPARE(QString::fromUtf8(probe.output),
                  QStringLiteral("closed=0 error=") + expected);
         QFile file(settingsPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -338,7 +327,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], noBusProbe) == 0)
+    if (isNoBusProbe(argc, argv))
         return runNoBusProbe(argc, argv);
     QApplication app(argc, argv);
     SettingsDialogTest test;
