@@ -1,5 +1,6 @@
 #include "encrypteddevice.h"
 #include "memorysource.h"
+#include "modalwatcher.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
 #include "sessionbus.h"
@@ -52,14 +53,12 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 // Answers the passphrase dialog that opens while it lives: types each
 // attempt and presses OK; if the dialog is still open afterwards, presses
 // Cancel. Records what the dialog showed.
-class PassphraseDialogDriver : public QObject
+class PassphraseDialogDriver
 {
 public:
     explicit PassphraseDialogDriver(QStringList attempts = {})
         : attempts(std::move(attempts))
     {
-        connect(&poll, &QTimer::timeout, this, &PassphraseDialogDriver::answer);
-        poll.start(10);
     }
 
     int dialogs = 0;
@@ -68,13 +67,18 @@ public:
     QStringList fields;      // the field's text after each attempt
 
 private:
-    void answer()
+    bool answer(QWidget *modal)
     {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != QLatin1String("encryptedPasswordDialog") || dialog == handled)
-            return;
-        handled = dialog;
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog || dialog->objectName() != QLatin1String("encryptedPasswordDialog"))
+            return false;
         ++dialogs;
+        fill(dialog);
+        return true;
+    }
+
+    void fill(QDialog *dialog)
+    {
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("encryptedPassword"));
         auto *error = dialog->findChild<QLabel *>(QStringLiteral("encryptedError"));
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
@@ -92,8 +96,7 @@ private:
     }
 
     QStringList attempts;
-    QTimer poll;
-    QPointer<QDialog> handled;
+    ModalWatcher watcher{[this](QWidget *modal) { return answer(modal); }};
 };
 
 } // namespace

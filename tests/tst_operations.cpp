@@ -1,4 +1,5 @@
 #include "encrypteddevice.h"
+#include "modalwatcher.h"
 #include "outputname.h"
 #include "playerwindow.h"
 #include "testfiles.h"
@@ -16,7 +17,6 @@
 #include <QListWidget>
 #include <QMediaPlayer>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -35,7 +35,7 @@ const QString passphrase = QStringLiteral("secret-pass1");
 // modal widget with the given object name or class and acts on it; a
 // message box or file dialog nobody expected is recorded and closed, so a
 // broken operation fails the test instead of hanging it.
-class DialogDriver : public QObject
+class DialogDriver
 {
 public:
     using Action = std::function<void(QWidget *)>;
@@ -43,12 +43,6 @@ public:
     void expect(const QString &name, Action action)
     {
         steps.append({name, std::move(action)});
-    }
-
-    DialogDriver()
-    {
-        connect(&poll, &QTimer::timeout, this, &DialogDriver::answer);
-        poll.start(10);
     }
 
     QStringList unexpected; // texts of message boxes that were not expected
@@ -60,30 +54,27 @@ private:
         return w->objectName() == name || w->inherits(name.toLatin1().constData());
     }
 
-    void answer()
+    bool answer(QWidget *modal)
     {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == handled)
-            return;
         if (done < steps.size() && matches(modal, steps.at(done).first)) {
-            handled = modal;
             steps.at(done++).second(modal);
-            return;
+            return true;
         }
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            handled = modal;
             unexpected << box->text();
             box->buttons().constFirst()->click();
-        } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            handled = modal;
+            return true;
+        }
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
             unexpected << QStringLiteral("file dialog");
             files->reject();
+            return true;
         }
+        return false;
     }
 
     QList<QPair<QString, Action>> steps;
-    QTimer poll;
-    QPointer<QWidget> handled;
+    ModalWatcher watcher{[this](QWidget *modal) { return answer(modal); }};
 };
 
 QDialogButtonBox *buttonsOf(QWidget *dialog)

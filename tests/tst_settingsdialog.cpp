@@ -1,3 +1,4 @@
+#include "modalwatcher.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
 #include "sessionbus.h"
@@ -35,20 +36,18 @@ using Answer = std::function<void(QDialog *)>;
 bool answerDialog(QAction *action, const Answer &answer)
 {
     bool answered = false;
-    QTimer poll;
     // Polled: the dialog may first wait for the credential store.
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll.stop();
+    const ModalWatcher watcher([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (answered || !dialog || !dialog->isVisible())
+            return false;
         answered = true;
         QPointer<QDialog> guard(dialog);
         answer(dialog);
         if (guard && guard->isVisible())
             guard->reject();
+        return true;
     });
-    poll.start(10);
     action->trigger();
     return answered;
 }
