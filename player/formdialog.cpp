@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 QLabel *makeErrorLine(const QString &objectName, const QString &text, QWidget *parent)
@@ -21,4 +22,17 @@ QDialogButtonBox *makeOkCancel(QDialog *dialog, const QString &okText, const QSt
     buttons->button(QDialogButtonBox::Cancel)->setText(cancelText);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+QLineEdit *makePasswordField(const QString &objectName, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setEchoMode(QLineEdit::Password);
+    return field;
+}
+
+void clearPasswordField(QLineEdit *field)
+{
+    field->setText(QString());
 }

@@ -3,6 +3,7 @@
 class QDialog;
 class QDialogButtonBox;
 class QLabel;
+class QLineEdit;
 class QString;
 class QWidget;
 
@@ -13,3 +14,8 @@ QLabel *makeErrorLine(const QString &objectName, const QString &text, QWidget *p
 // OK and Cancel with the given texts. Cancel rejects the dialog; OK is left to
 // the caller, which closes the dialog only once the entry is accepted.
 QDialogButtonBox *makeOkCancel(QDialog *dialog, const QString &okText, const QString &cancelText);
+// A passphrase field: what is typed stays hidden.
+QLineEdit *makePasswordField(const QString &objectName, QWidget *parent);
+// Empties a passphrase field. Unlike clear(), setting the text also drops
+// the undo history, which would otherwise keep the typed passphrase.
+void clearPasswordField(QLineEdit *field);

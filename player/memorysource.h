@@ -2,6 +2,7 @@
 
 class QIODevice;
 class QMediaPlayer;
+class QString;
 class QUrl;
 
 // Gives a media player the plaintext that a decrypting device presents, so
@@ -15,14 +16,19 @@ class QUrl;
 class MemorySource
 {
 public:
-    // Makes `device` the source of `player`. `url` names no real file; it
-    // carries the original file name, whose extension helps the backend tell
-    // the format.
-    static void attach(QMediaPlayer *player, QIODevice *device, const QUrl &url);
+    // Makes `device` the source of `player`. The source URL names no real
+    // file: it carries the file name of `storedName`, whose extension helps
+    // the backend tell the format.
+    static void attach(QMediaPlayer *player, QIODevice *device, const QString &storedName);
     // Leaves `player` without a source and makes sure that no media thread
     // reads `device` any more, so that the caller may delete it. `device`
     // may be null (a plain file was playing).
     static void release(QMediaPlayer *player, QIODevice *device);
     // The device `player` currently reads, or null.
     static const QIODevice *deviceOf(const QMediaPlayer *player);
+
+private:
+    // The URL that goes with a device to setSourceDevice: a local path under
+    // "/cinevault-memory/" where no file exists.
+    static QUrl deviceUrl(const QString &storedName);
 };

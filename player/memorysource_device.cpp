@@ -3,9 +3,9 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
-void MemorySource::attach(QMediaPlayer *player, QIODevice *device, const QUrl &url)
+void MemorySource::attach(QMediaPlayer *player, QIODevice *device, const QString &storedName)
 {
-    player->setSourceDevice(device, url);
+    player->setSourceDevice(device, deviceUrl(storedName));
 }
 
 void MemorySource::release(QMediaPlayer *player, QIODevice *)

@@ -233,17 +233,17 @@ bool useOwnElement()
 
 } // namespace
 
-void MemorySource::attach(QMediaPlayer *player, QIODevice *device, const QUrl &url)
+void MemorySource::attach(QMediaPlayer *player, QIODevice *device, const QString &storedName)
 {
     if (!useOwnElement()) {
-        player->setSourceDevice(device, url);
+        player->setSourceDevice(device, deviceUrl(storedName));
         return;
     }
     QUrl source;
     source.setScheme(QLatin1String(sourceScheme));
     source.setAuthority(QString());
     source.setPath(QLatin1Char('/') + QString::number(registry().add(device)) + QLatin1Char('/')
-                   + QFileInfo(url.path()).fileName());
+                   + QFileInfo(storedName).fileName());
     player->setSource(source);
 }
 

@@ -71,8 +71,7 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
         widget->setAcceptDrops(true);
         widget->setAttribute(Qt::WA_MouseTracking);
     }
-    if (windowOutline)
-        windowOutline->setAcceptDrops(false);
+    windowOutline->setAcceptDrops(false);
     QCoreApplication::instance()->installEventFilter(this);
 
     retranslateUi();

@@ -25,7 +25,6 @@ class QMimeData;
 class QSettings;
 class QSlider;
 class QToolButton;
-class QUrl;
 class QVideoFrame;
 class QVideoSink;
 namespace vcrypt {
@@ -78,6 +77,7 @@ public:
     void updateTime(qint64 positionMs);
     // Shows "status.playbackFailed" with statusDetail in the status bubble.
     void showStatus();
+    void showStatusText(const QString &message);
 
     // --- chrome: widget tree, style, overlays, title bar (playerwindow_chrome.cpp)
     void layoutOverlays();
@@ -93,6 +93,11 @@ public:
     // installed, and it is restored exactly once.
     void blankCursor();
     void restoreCursor();
+    // Blanks the pointer in full screen once the controls and the panel are hidden.
+    void blankCursorIfIdle();
+    // Before a modal dialog or menu: the pointer shows and the full-screen
+    // controls stay put while it is open.
+    void holdControls();
     // Timeout of controlsHideTimer: hides the floating controls in full screen.
     void hideControls();
     // The fade rule of fullScreenButton, run by its timer and on every
@@ -126,6 +131,8 @@ public:
     // --- settings (playerwindow_settings.cpp)
     // The preferences dialog, opened on its basic tab or its playback tab.
     void showSettings(bool basic);
+    // Whether operations write their output beside the source file.
+    bool saveBesideSource() const;
 
     // --- help (playerwindow_help.cpp)
     // The user guide, or with about set the about box.
@@ -157,8 +164,6 @@ private:
     void showPlaylistMenu(const QPoint &pos);
 
     // --- encrypted playback
-    // The in-memory source URL: it only carries the stored file name.
-    static QUrl memoryUrl(const QString &originalName);
     // Queued authentication failure of a playing container; a device that is
     // gone (null) or no longer current is ignored.
     void encryptedPlaybackFailed(const EncryptedDevice *device, const QString &errorKey);

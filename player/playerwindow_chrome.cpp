@@ -5,6 +5,7 @@
 #include "cinemabackdrop.h"
 #include "playlistcarddelegate.h"
 #include "videocanvas.h"
+#include "widgettext.h"
 #include "windowoutline.h"
 
 #include <QAction>
@@ -117,12 +118,10 @@ QSlider *horizontalSlider(const char *name, QWidget *parent, int maximum)
 QToolButton *PlayerWindow::makeButton(const QString &iconName, const QString &toolTip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(QIcon(QStringLiteral(":/icons/") + iconName + QStringLiteral(".svg")));
+    setButtonState(button, iconName, toolTip);
     button->setIconSize(QSize(21, 21));
     button->setFixedSize(38, 38);
     button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(toolTip);
-    button->setAccessibleName(toolTip);
     return button;
 }
 
@@ -135,7 +134,6 @@ void PlayerWindow::buildUi()
     // Title bar: the three window dots, the menus and the centred caption.
     titleBar = named(new QFrame(this), "titleBar");
     titleBar->setFixedHeight(46);
-    titleBar->installEventFilter(this);
     titleBarLayout = new QHBoxLayout(titleBar);
     titleBarLayout->setContentsMargins(22, 0, 22, 0);
     titleBarLayout->setSpacing(9);
@@ -152,7 +150,6 @@ void PlayerWindow::buildUi()
     titleBarLayout->addStretch(1);
     brandLabel = named(new QLabel(text(QStringLiteral("app.title")), titleBar), "brandLabel");
     brandLabel->setAlignment(Qt::AlignCenter);
-    brandLabel->installEventFilter(this);
     root->addWidget(titleBar, 0);
 
     // Content row: the video and the playlist panel.
@@ -165,7 +162,6 @@ void PlayerWindow::buildUi()
     playlistPanel = named(new QFrame(this), "playlistPanel");
     playlistPanel->setFixedWidth(dockedPlaylistWidth);
     playlistPanel->setAttribute(Qt::WA_StyledBackground);
-    playlistPanel->setAcceptDrops(true);
     playlistPanel->setVisible(playlistVisible);
     contentLayout->addWidget(playlistPanel, 0);
     auto *panelLayout = new QVBoxLayout(playlistPanel);
@@ -189,8 +185,6 @@ void PlayerWindow::buildUi()
     playlist->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     playlist->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     playlist->verticalScrollBar()->setObjectName(QStringLiteral("playlistScrollBar"));
-    playlist->setAcceptDrops(true);
-    playlist->viewport()->setAcceptDrops(true);
     playlist->setContextMenuPolicy(Qt::CustomContextMenu);
     panelLayout->addWidget(playlist, 1);
 
@@ -237,8 +231,6 @@ void PlayerWindow::buildUi()
     playButton = named(makeButton(QStringLiteral("play"), QString(), controls), "playButton");
     stopButton = named(makeButton(QStringLiteral("stop"), QString(), controls), "stopButton");
     positionSlider = horizontalSlider("positionSlider", controls, 0);
-    positionSlider->setAttribute(Qt::WA_MouseTracking);
-    positionSlider->installEventFilter(this);
 
     seekPreviewCard = named(new QFrame(this), "seekPreviewCard");
     seekPreviewCard->setAttribute(Qt::WA_StyledBackground);
@@ -283,7 +275,6 @@ void PlayerWindow::buildUi()
 
     windowOutline = named(new WindowOutline(this), "windowOutline");
     windowOutline->setAttribute(Qt::WA_TransparentForMouseEvents);
-    windowOutline->setAcceptDrops(false);
 
     // Menus; retranslateUi sets the texts again on every language change.
     viewMenu = named(menuBar->addMenu(text(QStringLiteral("menu.view"))), "viewMenu");
@@ -312,20 +303,23 @@ void PlayerWindow::layoutOverlays()
 
     // The caption: centred in the title bar, but never over the menus and
     // never past the right margin; elided in the middle when it cannot fit.
-    const int left = menuBar->geometry().right() + 12;
-    const int right = titleBar->width() - 16;
-    const QString caption = brandLabel->property("fullTitle").toString();
-    brandLabel->ensurePolished();
-    brandLabel->setText(left < right
-                            ? QFontMetrics(brandLabel->font()).elidedText(caption, Qt::ElideMiddle, right - left)
-                            : caption);
-    brandLabel->adjustSize();
-    const int centred = (titleBar->width() - brandLabel->width()) / 2;
-    int x = std::min(centred, std::max(right - brandLabel->width(), left));
-    if (left > centred)
-        x = left;
-    brandLabel->move(x, (titleBar->height() - brandLabel->height()) / 2);
-    brandLabel->setVisible(left < right && !full);
+    // Full screen has no title bar.
+    if (full) {
+        brandLabel->hide();
+    } else {
+        const int left = menuBar->geometry().right() + 12;
+        const int right = titleBar->width() - 16;
+        const QString caption = brandLabel->property("fullTitle").toString();
+        brandLabel->ensurePolished();
+        brandLabel->setText(left < right
+                                ? QFontMetrics(brandLabel->font()).elidedText(caption, Qt::ElideMiddle, right - left)
+                                : caption);
+        brandLabel->adjustSize();
+        const int centred = (titleBar->width() - brandLabel->width()) / 2;
+        const int x = std::max(left, std::min(centred, right - brandLabel->width()));
+        brandLabel->move(x, (titleBar->height() - brandLabel->height()) / 2);
+        brandLabel->setVisible(left < right);
+    }
 
     const int m = full ? 18 : 12;
     if (full) {
@@ -413,8 +407,8 @@ void PlayerWindow::changeEvent(QEvent *event)
         // The pointer is never hidden while another window has the focus.
         if (!isActiveWindow())
             restoreCursor();
-        else if (isFullScreen() && !controls->isVisible() && !playlistPanel->isVisible())
-            blankCursor();
+        else
+            blankCursorIfIdle();
     }
 }
 

@@ -14,22 +14,30 @@
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 
 #include <memory>
 
+namespace {
+
+// A device unlocked with the passphrase, or null; the passphrase is wiped
+// either way.
+std::unique_ptr<EncryptedDevice> unlockWith(const QString &path, QString &passphrase, vcrypt::Result &result)
+{
+    auto device = std::make_unique<EncryptedDevice>();
+    result = device->unlock(path, passphrase);
+    vcrypt::wipeSecret(passphrase);
+    if (!result.ok())
+        device.reset();
+    return device;
+}
+
+} // namespace
 
 QString PlayerWindow::encryptedErrorKey(const QString &errorKey)
 {
     return vcrypt::playbackTextKey(errorKey);
-}
-
-QUrl PlayerWindow::memoryUrl(const QString &originalName)
-{
-    // No such file exists: the name only tells the backend the format.
-    return QUrl::fromLocalFile(QStringLiteral("/cinevault-memory/") + QFileInfo(originalName).fileName());
 }
 
 EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
@@ -37,18 +45,15 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
     QString message = text(QStringLiteral("encrypted.defaultEmpty"));
     QString defaultPassword = PasswordStore::load(settings);
     if (!defaultPassword.isEmpty()) {
-        auto device = std::make_unique<EncryptedDevice>();
-        const vcrypt::Result result = device->unlock(path, defaultPassword);
-        vcrypt::wipeSecret(defaultPassword);
-        if (result.ok())
+        vcrypt::Result result;
+        if (auto device = unlockWith(path, defaultPassword, result))
             return device.release();
         const bool rejected = result.errorKey == QLatin1String("error.auth")
             || result.errorKey == QLatin1String("error.password");
         message = text(rejected ? QStringLiteral("encrypted.defaultFailed") : encryptedErrorKey(result.errorKey));
     }
 
-    controlsHideTimer.stop();
-    restoreCursor();
+    holdControls();
 
     std::unique_ptr<EncryptedDevice> unlocked;
     {
@@ -68,9 +73,7 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         auto *prompt = new QLabel(text(QStringLiteral("encrypted.prompt")), &dialog);
         prompt->setWordWrap(true);
         layout->addWidget(prompt);
-        auto *edit = new QLineEdit(&dialog);
-        edit->setObjectName(QStringLiteral("encryptedPassword"));
-        edit->setEchoMode(QLineEdit::Password);
+        auto *edit = makePasswordField(QStringLiteral("encryptedPassword"), &dialog);
         layout->addWidget(edit);
         auto *error = makeErrorLine(QStringLiteral("encryptedError"), message, &dialog);
         layout->addWidget(error);
@@ -79,12 +82,11 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
 
         // OK closes the dialog only once a passphrase opens the container.
         connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-            auto device = std::make_unique<EncryptedDevice>();
             QString typed = edit->text();
-            edit->clear();
-            const vcrypt::Result result = device->unlock(path, typed);
-            vcrypt::wipeSecret(typed);
-            if (!result.ok()) {
+            clearPasswordField(edit);
+            vcrypt::Result result;
+            auto device = unlockWith(path, typed, result);
+            if (!device) {
                 error->setText(text(encryptedErrorKey(result.errorKey)));
                 edit->setFocus(Qt::OtherFocusReason);
                 return;
@@ -102,10 +104,7 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         statusKey = QStringLiteral("encrypted.cancelled");
         statusDetail = text(statusKey);
         // Shown as it is: a cancellation is no playback failure.
-        status->setText(statusDetail);
-        status->adjustSize();
-        status->show();
-        status->raise();
+        showStatusText(statusDetail);
     }
     return unlocked.release();
 }
@@ -121,10 +120,9 @@ bool PlayerWindow::loadEncryptedEntry(const QString &path)
     connect(device, &EncryptedDevice::authenticationFailed, this,
             [this, guard](const QString &errorKey) { encryptedPlaybackFailed(guard.data(), errorKey); },
             Qt::QueuedConnection);
-    if (playbackDevice)
-        unloadPlayback();
+    // playIndex has unloaded the previous entry.
     playbackDevice = device;
-    MemorySource::attach(playbackPlayer, device, memoryUrl(device->originalName()));
+    MemorySource::attach(playbackPlayer, device, device->originalName());
     return true;
 }
 

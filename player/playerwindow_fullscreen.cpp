@@ -3,6 +3,7 @@
 #include "playerwindow.h"
 
 #include "videocanvas.h"
+#include "widgettext.h"
 #include "windowoutline.h"
 
 #include <QAction>
@@ -59,6 +60,18 @@ void PlayerWindow::restoreCursor()
         return;
     QGuiApplication::restoreOverrideCursor();
     cursorHidden = false;
+}
+
+void PlayerWindow::blankCursorIfIdle()
+{
+    if (isFullScreen() && !controls->isVisible() && !playlistPanel->isVisible())
+        blankCursor();
+}
+
+void PlayerWindow::holdControls()
+{
+    controlsHideTimer.stop();
+    restoreCursor();
 }
 
 void PlayerWindow::hideSeekPreview()
@@ -125,14 +138,12 @@ void PlayerWindow::syncFullScreenUi()
 
 void PlayerWindow::updateWindowStateButtons()
 {
-    const bool full = isFullScreen();
-    const QString maximizeText = text(isMaximized() ? QStringLiteral("window.restore") : QStringLiteral("window.maximize"));
-    windowMaximizeButton->setToolTip(maximizeText);
-    windowMaximizeButton->setAccessibleName(maximizeText);
-    const QString fullScreenText = text(full ? QStringLiteral("button.restore") : QStringLiteral("button.fullscreen"));
-    fullScreenButton->setIcon(QIcon(full ? QStringLiteral(":/icons/restore.svg") : QStringLiteral(":/icons/fullscreen.svg")));
-    fullScreenButton->setToolTip(fullScreenText);
-    fullScreenButton->setAccessibleName(fullScreenText);
+    setTipAndName(windowMaximizeButton,
+                  text(isMaximized() ? QStringLiteral("window.restore") : QStringLiteral("window.maximize")));
+    if (isFullScreen())
+        setButtonState(fullScreenButton, QStringLiteral("restore"), text(QStringLiteral("button.restore")));
+    else
+        setButtonState(fullScreenButton, QStringLiteral("fullscreen"), text(QStringLiteral("button.fullscreen")));
 }
 
 void PlayerWindow::revealControls()
@@ -316,8 +327,7 @@ bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
             restoreCursor();
             return false;
         case QEvent::ApplicationActivate:
-            if (isFullScreen() && !controls->isVisible() && !playlistPanel->isVisible())
-                blankCursor();
+            blankCursorIfIdle();
             return false;
         case QEvent::FileOpen:
             openFiles({static_cast<QFileOpenEvent *>(event)->file()}, false);

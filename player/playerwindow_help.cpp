@@ -24,9 +24,7 @@ const QString helpStyle = QStringLiteral(
 
 void PlayerWindow::showHelp(bool about)
 {
-    restoreCursor();
-    // The full-screen controls stay put while the dialog is open.
-    controlsHideTimer.stop();
+    holdControls();
 
     QDialog dialog(this);
     dialog.setObjectName(about ? QStringLiteral("aboutDialog") : QStringLiteral("instructionsDialog"));

@@ -2,6 +2,9 @@
 // language, and re-applying every lasting window text after a switch.
 #include "playerwindow.h"
 
+#include "playlistcarddelegate.h"
+#include "widgettext.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -14,18 +17,9 @@
 #include <QSlider>
 #include <QToolButton>
 
-#include "playlistcarddelegate.h"
-
 namespace {
 
 const QString defaultLanguage = QStringLiteral("zh_CN");
-
-// Buttons announce what they do both as tool tip and to assistive technology.
-void setTipAndName(QWidget *widget, const QString &text)
-{
-    widget->setToolTip(text);
-    widget->setAccessibleName(text);
-}
 
 } // namespace
 

@@ -30,15 +30,6 @@
 
 namespace {
 
-// Empties a field without leaving the typed passphrase in its undo history.
-void clearField(QLineEdit *field)
-{
-    if (!field)
-        return;
-    field->clear();
-    field->setModified(false);
-}
-
 // The worker's side of a job: throttles progress to whole-percent changes
 // before anything crosses to the GUI thread.
 vcrypt::Result runJob(const QString &source, const QString &output, const QString &passphrase, bool encrypt,
@@ -89,16 +80,12 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
         text(encrypt ? QStringLiteral("operation.encryptPrompt") : QStringLiteral("encrypted.prompt")), &dialog);
     prompt->setWordWrap(true);
     layout->addWidget(prompt);
-    auto *field = new QLineEdit(&dialog);
-    field->setObjectName(QStringLiteral("operationPassword"));
-    field->setEchoMode(QLineEdit::Password);
+    auto *field = makePasswordField(QStringLiteral("operationPassword"), &dialog);
     layout->addWidget(field);
     QLineEdit *confirm = nullptr;
     if (encrypt) {
         layout->addWidget(new QLabel(text(QStringLiteral("operation.confirmPassword")), &dialog));
-        confirm = new QLineEdit(&dialog);
-        confirm->setObjectName(QStringLiteral("operationConfirmPassword"));
-        confirm->setEchoMode(QLineEdit::Password);
+        confirm = makePasswordField(QStringLiteral("operationConfirmPassword"), &dialog);
         layout->addWidget(confirm);
     }
     auto *error = makeErrorLine(QStringLiteral("operationPasswordError"), QString(), &dialog);
@@ -125,21 +112,20 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
             const vcrypt::Result result = reader.open(path, typed);
             if (!result.ok()) {
                 error->setText(text(encryptedErrorKey(result.errorKey)));
-                clearField(field);
+                clearPasswordField(field);
                 return;
             }
             originalName = reader.originalName();
         }
         password = typed;
-        clearField(field);
-        clearField(confirm);
         dialog.accept();
     });
     field->setFocus(Qt::OtherFocusReason);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     // Whatever ended the dialog, no typed passphrase outlives it.
-    clearField(field);
-    clearField(confirm);
+    clearPasswordField(field);
+    if (confirm)
+        clearPasswordField(confirm);
     return accepted;
 }
 
@@ -147,7 +133,7 @@ QString PlayerWindow::chooseOutputPath(const QString &source, bool encrypt, cons
 {
     const QString name = encrypt ? vcrypt::encryptedFileName(source) : vcrypt::decryptedFileName(source, originalName);
     const QString unique = uniqueOutputPath(QFileInfo(source).absolutePath(), name);
-    if (settings->value(QStringLiteral("crypto/saveBesideSource"), true).toBool())
+    if (saveBesideSource())
         return unique;
     // Taken as answered: an existing file chosen here is refused by the job.
     return QFileDialog::getSaveFileName(this, text(QStringLiteral("operation.saveTitle")), unique,
@@ -248,8 +234,7 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
 
     // No open device may read a file that is being processed.
     resetPlayback();
-    controlsHideTimer.stop();
-    restoreCursor();
+    holdControls();
 
     QString password;
     QString originalName;

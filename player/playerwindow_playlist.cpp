@@ -2,7 +2,6 @@
 
 #include "cinemabackdrop.h"
 #include "encrypteddevice.h"
-#include "videocanvas.h"
 
 #include <QCollator>
 #include <QFileDialog>
@@ -13,6 +12,7 @@
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -21,13 +21,13 @@ namespace {
 
 // Two paths name the same file when their canonical paths are equal; a file
 // that has disappeared has no canonical path and matches nothing.
-bool containsFile(const QStringList &paths, const QString &canonical)
+QSet<QString> canonicalPaths(const QStringList &paths)
 {
-    if (canonical.isEmpty())
-        return false;
-    return std::any_of(paths.begin(), paths.end(), [&canonical](const QString &path) {
-        return QFileInfo(path).canonicalFilePath() == canonical;
-    });
+    QSet<QString> canonical;
+    for (const QString &path : paths)
+        canonical.insert(QFileInfo(path).canonicalFilePath());
+    canonical.remove(QString());
+    return canonical;
 }
 
 // File names in natural order (clip2 before clip10, case ignored); equal
@@ -60,6 +60,8 @@ void PlayerWindow::openFiles(const QStringList &paths, bool append)
     if (busy || paths.isEmpty())
         return;
 
+    const QSet<QString> listed = append ? canonicalPaths(playlistPaths) : QSet<QString>();
+    QSet<QString> batched;
     QStringList batch;
     bool duplicate = false;
     for (const QString &path : paths) {
@@ -67,12 +69,14 @@ void PlayerWindow::openFiles(const QStringList &paths, bool append)
         if (!info.isFile())
             continue;
         const QString canonical = info.canonicalFilePath();
-        if (append && containsFile(playlistPaths, canonical)) {
+        if (listed.contains(canonical)) {
             duplicate = true;
             continue;
         }
-        if (containsFile(batch, canonical))
+        if (batched.contains(canonical))
             continue;
+        if (!canonical.isEmpty())
+            batched.insert(canonical);
         batch.append(info.absoluteFilePath());
     }
 
@@ -167,7 +171,6 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
         return;
 
     clickTimer.stop();
-    const bool wasBusy = busy;
     busy = true;
     noticeTimer.stop();
     playlistNotice->hide();
@@ -187,7 +190,7 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     const QString path = playlistPaths.at(index);
     if (EncryptedDevice::hasMarker(path)) {
         if (!loadEncryptedEntry(path)) {
-            busy = wasBusy;
+            busy = false;
             return;
         }
     } else {
@@ -196,7 +199,7 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     // A resume position is applied, and play started, once the medium has loaded.
     if (positionMs < 0)
         playbackPlayer->play();
-    busy = wasBusy;
+    busy = false;
 }
 
 void PlayerWindow::chooseFile()
@@ -264,8 +267,7 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
     connect(encrypt, &QAction::triggered, this, [this, row] { processPlaylistFile(row, true); });
     connect(decrypt, &QAction::triggered, this, [this, row] { processPlaylistFile(row, false); });
 
-    restoreCursor();
-    controlsHideTimer.stop();
+    holdControls();
     menu.exec(playlist->viewport()->mapToGlobal(pos));
     if (isFullScreen())
         revealControls();

@@ -2,6 +2,7 @@
 
 #include "encrypteddevice.h"
 #include "memorysource.h"
+#include "widgettext.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -13,20 +14,6 @@
 #include <QVideoFrame>
 
 #include <algorithm>
-
-namespace {
-
-// From one hour on the preview shows hours, unlike the main time label.
-QString previewTimeText(qint64 ms)
-{
-    const qint64 seconds = ms / 1000;
-    const auto two = [](qint64 value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
-    if (ms > 3599999)
-        return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(two(seconds / 60 % 60), two(seconds % 60));
-    return QStringLiteral("%1:%2").arg(two(seconds / 60), two(seconds % 60));
-}
-
-} // namespace
 
 int PlayerWindow::hoverPosition(int x) const
 {
@@ -54,7 +41,8 @@ void PlayerWindow::updatePreviewAt(int x)
     }
     previewAnchorX = x;
     const qint64 target = hoverPosition(x);
-    seekPreviewTime->setText(previewTimeText(target));
+    // From one hour on the preview shows hours, unlike the main time label.
+    seekPreviewTime->setText(clockText(target, target > 3599999));
     if (target != previewTargetMs) {
         // A new value: only the time until the pointer rests on it.
         previewTargetMs = target;
@@ -104,7 +92,7 @@ void PlayerWindow::requestPreviewFrame()
         // Set first: giving the player a source may call back in here at once.
         previewSourceLoaded = true;
         if (previewDevice)
-            MemorySource::attach(seekPreviewPlayer, previewDevice, memoryUrl(previewDevice->originalName()));
+            MemorySource::attach(seekPreviewPlayer, previewDevice, previewDevice->originalName());
         else
             seekPreviewPlayer->setSource(QUrl::fromLocalFile(playlistPaths.at(currentIndex)));
     }

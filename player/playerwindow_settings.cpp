@@ -61,11 +61,14 @@ QHBoxLayout *fieldRow(QLabel *label, QWidget *field)
 
 } // namespace
 
+bool PlayerWindow::saveBesideSource() const
+{
+    return settings->value(saveBesideSourceKey, true).toBool();
+}
+
 void PlayerWindow::showSettings(bool basic)
 {
-    restoreCursor();
-    // The full-screen controls stay put while the dialog is open.
-    controlsHideTimer.stop();
+    holdControls();
 
     QDialog dialog(this);
     dialog.setStyleSheet(settingsStyle);
@@ -85,10 +88,9 @@ void PlayerWindow::showSettings(bool basic)
     }
     auto *sameDirectory = new QCheckBox(text(QStringLiteral("settings.sameDirectory")), basicPage);
     sameDirectory->setObjectName(QStringLiteral("sameDirectoryCheckBox"));
-    sameDirectory->setChecked(settings->value(saveBesideSourceKey, true).toBool());
-    auto *password = new QLineEdit(PasswordStore::load(settings), basicPage);
-    password->setObjectName(QStringLiteral("defaultPlaybackPassword"));
-    password->setEchoMode(QLineEdit::Password);
+    sameDirectory->setChecked(saveBesideSource());
+    auto *password = makePasswordField(QStringLiteral("defaultPlaybackPassword"), basicPage);
+    password->setText(PasswordStore::load(settings));
     auto *hint = new QLabel(text(QStringLiteral("settings.passwordHint")), basicPage);
     hint->setWordWrap(true);
     auto *error = makeErrorLine(QStringLiteral("settingsError"), QString(), basicPage);

@@ -1,31 +1,11 @@
 #include "playerwindow.h"
 
+#include "widgettext.h"
+
 #include <QAudioOutput>
-#include <QIcon>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QSlider>
-#include <QToolButton>
-
-namespace {
-
-// Whole minutes (not wrapped into hours) and seconds: 65:07.
-QString clockText(qint64 ms)
-{
-    const qint64 seconds = ms / 1000;
-    return QStringLiteral("%1:%2")
-        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds - 60 * (seconds / 60), 2, 10, QLatin1Char('0'));
-}
-
-void setButtonState(QToolButton *button, const QString &iconName, const QString &caption)
-{
-    button->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(iconName)));
-    button->setToolTip(caption);
-    button->setAccessibleName(caption);
-}
-
-} // namespace
 
 void PlayerWindow::togglePlayback()
 {
@@ -111,7 +91,12 @@ void PlayerWindow::showMediaError(const QString &errorString)
 
 void PlayerWindow::showStatus()
 {
-    status->setText(text(QStringLiteral("status.playbackFailed")).arg(statusDetail));
+    showStatusText(text(QStringLiteral("status.playbackFailed")).arg(statusDetail));
+}
+
+void PlayerWindow::showStatusText(const QString &message)
+{
+    status->setText(message);
     status->adjustSize();
     status->show();
     status->raise();

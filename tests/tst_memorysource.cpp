@@ -74,7 +74,7 @@ private slots:
         QVideoSink sink;
         player.setVideoSink(&sink);
         QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
-        MemorySource::attach(&player, &buffer, QUrl::fromLocalFile(QStringLiteral("/cinevault-memory/") + name));
+        MemorySource::attach(&player, &buffer, name);
         QCOMPARE(MemorySource::deviceOf(&player), &buffer);
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 5, 20000);
@@ -94,7 +94,7 @@ private slots:
         QVideoSink sink;
         player.setVideoSink(&sink);
         QSignalSpy statuses(&player, &QMediaPlayer::mediaStatusChanged);
-        MemorySource::attach(&player, &buffer, QUrl::fromLocalFile(QStringLiteral("/cinevault-memory/clip.mp4")));
+        MemorySource::attach(&player, &buffer, QStringLiteral("clip.mp4"));
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(player.error() != QMediaPlayer::NoError, 30000);
         for (const QList<QVariant> &status : std::as_const(statuses))

@@ -9,7 +9,6 @@ VideoCanvas::VideoCanvas(QWidget *parent)
     setObjectName(QStringLiteral("videoSurface"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setAcceptDrops(true);
     // The canvas is the context, so frames reported from a media thread are
     // converted and painted on the GUI thread.
     connect(&sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &videoFrame) {
@@ -29,7 +28,7 @@ void VideoCanvas::clearFrame()
 void VideoCanvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(QStringLiteral("#03060b")));
+    painter.fillRect(rect(), QColor(0x03, 0x06, 0x0b));
     if (frame.isNull())
         return;
     const QSize scaled = frame.size().scaled(size(), Qt::KeepAspectRatio);

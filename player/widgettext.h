@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QToolButton;
+class QWidget;
+
+// Buttons announce what they do both as tool tip and to assistive technology.
+void setTipAndName(QWidget *widget, const QString &text);
+// A button's icon from the bundled set, with its tool tip and accessible name.
+void setButtonState(QToolButton *button, const QString &iconName, const QString &caption);
+// Minutes and seconds, minutes not wrapped into hours (65:07); with hours
+// wanted, hours, minutes and seconds (1:05:07).
+QString clockText(qint64 ms, bool withHours = false);
