@@ -127,7 +127,7 @@ Result encryptFile(const QString &source, const QString &target, const QString &
     for (quint64 index = 0; index < chunks; ++index) {
         if (cancelled(cancel))
             return fail(error::cancelled);
-        const qint64 length = qint64(std::min<quint64>(size - done, chunkSize));
+        const qint64 length = chunkLength(size, index);
         plaintext.resize(length);
         if (input.read(plaintext.data(), length) != length) {
             wipe(plaintext);

@@ -77,11 +77,23 @@ void wipe(QByteArray &buffer);
 Result fail(const char *key, const QString &detail = QString());
 
 quint64 chunkCountFor(quint64 plaintextSize);
+// Plaintext bytes of chunk index: a whole chunk but for the last.
+qint64 chunkLength(quint64 plaintextSize, quint64 index);
 bool sizeFits(quint64 plaintextSize, quint64 chunkCount);
 // Every check a header can pass before the key exists: magic, fixed constants,
 // name length, and sizes that agree with each other and with the file's length.
 bool headerConsistent(const QByteArray &header, quint64 fileLength);
 QByteArray headerDigestOf(const QByteArray &header);
+
+// What a consistent header says of its container. Until the header tag is
+// checked with the key, anyone can have forged it.
+struct HeaderFields
+{
+    QString storedName;
+    quint64 size = 0;
+    quint64 chunkCount = 0;
+};
+HeaderFields headerFieldsOf(const QByteArray &header);
 // Computes (seal) or checks the tag over the first 4080 header bytes.
 bool headerTag(bool seal, const Key &key, const QByteArray &header, QByteArray &tag);
 // Seals or opens chunk index, bound to the header digest and its position.

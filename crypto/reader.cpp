@@ -4,8 +4,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-
 namespace vcrypt {
 
 struct Reader::Impl
@@ -14,9 +12,7 @@ struct Reader::Impl
     Key key;
     QByteArray header;
     QByteArray headerDigest;
-    quint64 size = 0;
-    quint64 chunkCount = 0;
-    QString originalName;
+    HeaderFields fields;
     bool unlocked = false;
     // Scratch for one chunk's ciphertext, reused so that sequential reads
     // do not allocate a fresh megabyte per chunk.
@@ -55,9 +51,7 @@ Result Reader::open(const QString &path, const QString &password)
     if (!headerTag(false, d->key, d->header, tag))
         return fail(error::auth);
 
-    d->size = field64(d->header, plaintextSizeOffset);
-    d->chunkCount = field64(d->header, chunkCountOffset);
-    d->originalName = QString::fromUtf8(d->header.constData() + nameOffset, field32(d->header, nameLengthOffset));
+    d->fields = headerFieldsOf(d->header);
     d->headerDigest = headerDigestOf(d->header);
     d->unlocked = true;
     return {};
@@ -66,12 +60,12 @@ Result Reader::open(const QString &path, const QString &password)
 Result Reader::readChunk(quint64 index, QByteArray &output)
 {
     wipe(output);
-    if (!d->unlocked || index >= d->chunkCount)
+    if (!d->unlocked || index >= d->fields.chunkCount)
         return fail(error::format);
     if (!d->file.seek(qint64(headerSize + index * chunkRecordSize)))
         return fail(error::read, d->file.errorString());
 
-    const qint64 length = qint64(std::min<quint64>(d->size - index * chunkSize, chunkSize));
+    const qint64 length = chunkLength(d->fields.size, index);
     d->ciphertext.resize(length);
     QByteArray tag(tagSize, Qt::Uninitialized);
     if (d->file.read(d->ciphertext.data(), length) != length || d->file.read(tag.data(), tagSize) != tagSize)
@@ -84,17 +78,17 @@ Result Reader::readChunk(quint64 index, QByteArray &output)
 
 quint64 Reader::size() const
 {
-    return d->size;
+    return d->fields.size;
 }
 
 quint64 Reader::chunkCount() const
 {
-    return d->chunkCount;
+    return d->fields.chunkCount;
 }
 
 QString Reader::originalName() const
 {
-    return d->originalName;
+    return d->fields.storedName;
 }
 
 std::unique_ptr<Reader> Reader::cloneUnlocked() const
@@ -109,9 +103,7 @@ std::unique_ptr<Reader> Reader::cloneUnlocked() const
     c.key = d->key;
     c.header = d->header;
     c.headerDigest = d->headerDigest;
-    c.size = d->size;
-    c.chunkCount = d->chunkCount;
-    c.originalName = d->originalName;
+    c.fields = d->fields;
     c.unlocked = true;
     return clone;
 }

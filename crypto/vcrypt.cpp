@@ -6,6 +6,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vcrypt {
@@ -133,6 +134,11 @@ quint64 chunkCountFor(quint64 plaintextSize)
     return plaintextSize / chunkSize + (plaintextSize % chunkSize != 0 ? 1 : 0);
 }
 
+qint64 chunkLength(quint64 plaintextSize, quint64 index)
+{
+    return qint64(std::min<quint64>(plaintextSize - index * chunkSize, chunkSize));
+}
+
 bool sizeFits(quint64 plaintextSize, quint64 chunkCount)
 {
     return plaintextSize <= maxPayload && (maxPayload - plaintextSize) / tagSize >= chunkCount;
@@ -153,6 +159,15 @@ bool headerConsistent(const QByteArray &header, quint64 fileLength)
 QByteArray headerDigestOf(const QByteArray &header)
 {
     return QCryptographicHash::hash(header, QCryptographicHash::Sha256);
+}
+
+HeaderFields headerFieldsOf(const QByteArray &header)
+{
+    HeaderFields fields;
+    fields.storedName = QString::fromUtf8(header.constData() + nameOffset, int(field32(header, nameLengthOffset)));
+    fields.size = field64(header, plaintextSizeOffset);
+    fields.chunkCount = field64(header, chunkCountOffset);
+    return fields;
 }
 
 bool headerTag(bool seal, const Key &key, const QByteArray &header, QByteArray &tag)

@@ -45,7 +45,7 @@ int runFileJob(const Arguments &arguments, const QString &passphrase, const std:
     if (target.isEmpty()) {
         // The stored name is not authenticated yet; decryptFile checks the
         // header and fails before committing anything if it was forged.
-        HeaderFields fields;
+        vcrypt::HeaderFields fields;
         if (!encrypting)
             readHeaderFields(arguments.input, fields);
         const QString name = encrypting ? vcrypt::encryptedFileName(arguments.input)
@@ -118,7 +118,7 @@ void printInfo(const QString &storedName, quint64 size, quint64 chunkCount, cons
 
 int runInfoWithoutPassphrase(const Arguments &arguments)
 {
-    HeaderFields fields;
+    vcrypt::HeaderFields fields;
     const vcrypt::Result result = readHeaderFields(arguments.input, fields);
     if (!result.ok())
         return reportFailure(result);

@@ -14,8 +14,6 @@ Result readHeaderFields(const QString &path, HeaderFields &fields)
     const QByteArray header = file.read(headerSize);
     if (!headerConsistent(header, quint64(file.size())))
         return fail(error::format);
-    fields.storedName = QString::fromUtf8(header.constData() + nameOffset, int(field32(header, nameLengthOffset)));
-    fields.size = field64(header, plaintextSizeOffset);
-    fields.chunkCount = field64(header, chunkCountOffset);
+    fields = headerFieldsOf(header);
     return {};
 }
