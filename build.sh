@@ -23,22 +23,22 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-configure_and_build() { # build-dir [cmake options...]
-    local dir=$1; shift
+configure_and_build() { # build-dir target [cmake options...]
+    local dir=$1 target=$2; shift 2
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir"
+    cmake --build "$dir" --target "$target"
 }
 
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
-    configure_and_build build
+    configure_and_build build all
     shift
     exec ./build/app/cinevault "$@"
     ;;
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
-    configure_and_build build
+    configure_and_build build all
     # The tests get a credential store of their own, never the user's: a
     # private session bus with a keyring daemon unlocked for this run, whose
     # files live in a temporary folder.
@@ -59,7 +59,7 @@ test)
         done
         cd build && ctest --output-on-failure --timeout 600' keyring "$keyring_dir" </dev/null
     # The container code once more under AddressSanitizer and UBSan.
-    configure_and_build build-sanitize -DCINEVAULT_SANITIZE=ON -DCINEVAULT_CONTAINER_ONLY=ON
+    configure_and_build build-sanitize crypto_tests -DCINEVAULT_SANITIZE=ON -DCINEVAULT_CONTAINER_ONLY=ON
     (cd build-sanitize && ctest --output-on-failure --timeout 1200 -L crypto)
     ;;
 *)
