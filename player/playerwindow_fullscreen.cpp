@@ -339,7 +339,7 @@ bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
 
     const bool inScope = watched->isWidgetType()
                              ? static_cast<QWidget *>(watched)->window() == this
-                             : watched == windowHandle() || (videoSurface && watched == videoSurface->windowHandle());
+                             : watched == windowHandle();
     if (!inScope)
         return QWidget::eventFilter(watched, event);
 

@@ -53,12 +53,7 @@ void PlayerWindow::seekStep(bool forward)
         // A forward step never lands in the last 5 seconds, so it never ends
         // the medium and moves on by itself.
         const qint64 limit = duration - 5000;
-        if (position < 0)
-            target = qMin(step, limit);
-        else if (clamped >= limit)
-            target = position;
-        else
-            target = qMin(position + step, limit);
+        target = clamped >= limit ? position : qMin(clamped + step, limit);
     }
     if (target != position)
         playbackPlayer->setPosition(target);
