@@ -26,6 +26,23 @@ inline constexpr qint64 recordOffset(int chunk)
     return 4096 + chunk * recordSize;
 }
 
+// The largest plaintext a container can hold: with its chunks' tags and the
+// header, the file is 2^63 - 1 bytes long, the most a file offset can reach.
+inline constexpr quint64 largestPlaintext = 0x7fff80007fff6fffULL;
+inline constexpr quint64 largestChunkCount = 8795958806528ULL;
+static_assert(4096 + largestPlaintext + 16 * largestChunkCount == 0x7fffffffffffffffULL);
+
+// A file that long exists only as a hole: memory-backed /dev/shm takes one,
+// where ext4 stops at 16 TiB.
+inline const QString sparseFolderTemplate = QStringLiteral("/dev/shm/cinevault-XXXXXX");
+
+// A file of length bytes: head, then a hole.
+inline bool writeSparse(const QString &path, const QByteArray &head, qint64 length)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(head) == head.size() && file.resize(length);
+}
+
 // Reproducible bytes, different for each seed, so misplaced chunks show.
 inline QByteArray pattern(qint64 size, quint32 seed = 1)
 {

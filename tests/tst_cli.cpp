@@ -70,6 +70,8 @@ private:
     // chunk was altered, made once for the checks that only read them.
     QTemporaryDir shared;
     QByteArray sourceBytes;
+    // A container of the same bytes whose stored name carries control characters.
+    QTemporaryDir hostile;
 };
 
 void TestCli::initTestCase()
@@ -86,6 +88,12 @@ void TestCli::initTestCase()
     QByteArray tampered = readFile(path("clip.lockclip"));
     tampered[4096 + 1048592 + 100] = char(tampered.at(4096 + 1048592 + 100) ^ 0x01);
     QVERIFY(writeFile(path("tampered.lockclip"), tampered));
+
+    QVERIFY(hostile.isValid());
+    const QString controlName = hostile.filePath(QStringLiteral("clip\u001b[2J\u009b0m\n.mp4"));
+    QVERIFY(writeFile(controlName, sourceBytes));
+    QCOMPARE(runTool({"encrypt", controlName, "-o", hostile.filePath("control.lockclip"), "--passphrase-file",
+                      path("pass.txt")}).code, 0);
 }
 
 void TestCli::roundTrip_data()
@@ -166,14 +174,25 @@ void TestCli::info_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("authenticated");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("name"); // as printed
     QTest::newRow("no passphrase") << QStringList() << QByteArray("never read\n")
-                                   << "no (read without a passphrase; these fields are not yet authenticated)";
+                                   << "no (read without a passphrase; these fields are not yet authenticated)"
+                                   << path("clip.lockclip") << "clip.mp4";
     QTest::newRow("passphrase file")
         << QStringList{"--passphrase-file", path("pass.txt")} << QByteArray()
-        << "yes (header verified with the passphrase; verify checks every chunk)";
+        << "yes (header verified with the passphrase; verify checks every chunk)" << path("clip.lockclip")
+        << "clip.mp4";
     QTest::newRow("authenticate from stdin")
         << QStringList{"--authenticate"} << passphrase.toUtf8() + "\n"
-        << "yes (header verified with the passphrase; verify checks every chunk)";
+        << "yes (header verified with the passphrase; verify checks every chunk)" << path("clip.lockclip")
+        << "clip.mp4";
+    // Escape, 8-bit CSI and a line break in the name can neither steer the
+    // terminal nor forge a line of the output.
+    QTest::newRow("control characters in the name")
+        << QStringList() << QByteArray()
+        << "no (read without a passphrase; these fields are not yet authenticated)"
+        << hostile.filePath("control.lockclip") << QStringLiteral("clip\uFFFD[2J\uFFFD0m\uFFFD.mp4");
 }
 
 void TestCli::info()
@@ -181,11 +200,12 @@ void TestCli::info()
     QFETCH(QStringList, options);
     QFETCH(QByteArray, input);
     QFETCH(QString, authenticated);
-    const Run run = runTool(QStringList{"info", path("clip.lockclip")} + options, input);
+    QFETCH(QString, container);
+    QFETCH(QString, name);
+    const Run run = runTool(QStringList{"info", container} + options, input);
     QCOMPARE(run.code, 0);
-    QCOMPARE(run.out, QStringLiteral("name: clip.mp4\nsize: %1\nchunks: 3\nauthenticated: %2\n")
-                          .arg(sourceBytes.size())
-                          .arg(authenticated));
+    QCOMPARE(run.out, QStringLiteral("name: %1\nsize: %2\nchunks: 3\nauthenticated: %3\n")
+                          .arg(name, QString::number(sourceBytes.size()), authenticated));
 }
 
 void TestCli::failures_data()
@@ -230,6 +250,10 @@ void TestCli::failures_data()
     QTest::newRow("passphrase on the command line")
         << QStringList{"decrypt", path("clip.lockclip"), "--passphrase", "correct horse"} << good << 2
         << "unknown option or missing value: --passphrase";
+    QTest::newRow("verify refuses -o") << QStringList{"verify", path("clip.lockclip"), "-o", path("out")} << good << 2
+                                       << "-o needs a path and applies to encrypt and decrypt only";
+    QTest::newRow("info refuses -o") << QStringList{"info", path("clip.lockclip"), "-o", path("out")} << QByteArray()
+                                     << 2 << "-o needs a path and applies to encrypt and decrypt only";
     QTest::newRow("unknown command") << QStringList{"shred", path("clip.mp4")} << QByteArray() << 2
                                      << "expected one of the commands encrypt, decrypt, verify, info";
 }

@@ -61,6 +61,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void nameTooLong();
+    void sourceSizeLimit_data();
+    void sourceSizeLimit();
     void refusals_data();
     void refusals();
     void cancellation_data();
@@ -144,6 +146,36 @@ void TestFileJobs::nameTooLong()
     QCOMPARE(run(Job::Encrypt, QStringLiteral(":/names/") + name513, target, passphrase, &calls).errorKey,
              QStringLiteral("error.name"));
     QVERIFY(calls.isEmpty());
+    QVERIFY(entries(work->path()).isEmpty());
+}
+
+void TestFileJobs::sourceSizeLimit_data()
+{
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<QString>("errorKey");
+
+    // The largest source that fits gets past the size check to the first
+    // progress call, where the test cancels it; one byte more is refused
+    // before any work.
+    QTest::newRow("largest that fits") << largestPlaintext << "error.cancelled";
+    QTest::newRow("one byte more") << largestPlaintext + 1 << "error.format";
+}
+
+void TestFileJobs::sourceSizeLimit()
+{
+    QFETCH(quint64, size);
+    QFETCH(QString, errorKey);
+
+    const QTemporaryDir sparse(sparseFolderTemplate);
+    QVERIFY(sparse.isValid());
+    const QString huge = sparse.filePath(QStringLiteral("huge.bin"));
+    QVERIFY(writeSparse(huge, {}, qint64(size)));
+    std::atomic<bool> cancel{false};
+    Calls calls;
+    const auto stop = [&cancel](qint64) { cancel = true; };
+    const QString target = work->filePath(QStringLiteral("out.lockclip"));
+    QCOMPARE(run(Job::Encrypt, huge, target, passphrase, &calls, stop, &cancel).errorKey, errorKey);
+    QCOMPARE(calls, (errorKey == QLatin1String("error.cancelled") ? Calls{{0, qint64(size)}} : Calls{}));
     QVERIFY(entries(work->path()).isEmpty());
 }
 

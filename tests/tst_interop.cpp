@@ -13,6 +13,7 @@
 #include <openssl/params.h>
 
 #include <algorithm>
+#include <limits>
 
 using namespace fixtures;
 
@@ -108,16 +109,22 @@ QByteArray chunkAad(const QByteArray &digest, quint64 index)
     return digest + littleEndian(index, 8);
 }
 
-// A complete container, laid out field by field.
-QByteArray buildContainer(const QByteArray &key, const QByteArray &name, const QByteArray &plaintext)
+// A header laid out field by field and sealed, stating whatever sizes it is given.
+QByteArray buildHeader(const QByteArray &key, const QByteArray &name, quint64 size, quint64 chunks)
 {
-    const quint64 size = quint64(plaintext.size());
-    const quint64 chunks = (size + MiB - 1) / MiB;
     QByteArray header = QByteArray("VCRYPT01") + littleEndian(1, 4) + littleEndian(4096, 4)
         + littleEndian(1048576, 4) + littleEndian(600000, 4) + littleEndian(size, 8) + littleEndian(chunks, 8) + salt
         + noncePrefix + littleEndian(quint64(name.size()), 4) + name;
     header.append(QByteArray(4080 - header.size(), '\0'));
-    header += sealed(key, noncePrefix + QByteArray(8, '\xff'), header, {});
+    return header + sealed(key, noncePrefix + QByteArray(8, '\xff'), header, {});
+}
+
+// A complete container.
+QByteArray buildContainer(const QByteArray &key, const QByteArray &name, const QByteArray &plaintext)
+{
+    const quint64 size = quint64(plaintext.size());
+    const quint64 chunks = (size + MiB - 1) / MiB;
+    const QByteArray header = buildHeader(key, name, size, chunks);
     const QByteArray digest = sha256(header);
     QByteArray file = header;
     for (quint64 i = 0; i < chunks; ++i)
@@ -135,6 +142,8 @@ private slots:
     void initTestCase();
     void handBuiltContainer_data();
     void handBuiltContainer();
+    void headerSizes_data();
+    void headerSizes();
     void writtenContainerByHand();
 
 private:
@@ -194,6 +203,53 @@ void TestInterop::handBuiltContainer()
     }
     QVERIFY(all == plaintext);
     QCOMPARE(reader.readChunk(reader.chunkCount(), chunk).errorKey, QStringLiteral("error.format"));
+}
+
+void TestInterop::headerSizes_data()
+{
+    QTest::addColumn<quint64>("size"); // as the sealed header states them
+    QTest::addColumn<quint64>("chunks");
+    QTest::addColumn<qint64>("fileLength");
+    QTest::addColumn<QString>("errorKey");
+
+    // 2 MiB + 77 bytes take three chunks: a file of 4096 + 2 MiB + 77 + 3 x 16
+    // bytes. Sizes 16 bytes larger in two chunks, or 16 bytes smaller in
+    // four, add up to that same length but disagree with each other.
+    const quint64 three = 2 * MiB + 77;
+    const qint64 length = qint64(4096 + three + 3 * 16);
+    QTest::newRow("three chunks") << three << quint64(3) << length << "";
+    QTest::newRow("too few chunks for the size, length fits") << three + 16 << quint64(2) << length << "error.format";
+    QTest::newRow("too many chunks for the size, length fits") << three - 16 << quint64(4) << length << "error.format";
+    QTest::newRow("largest plaintext that fits")
+        << largestPlaintext << largestChunkCount << std::numeric_limits<qint64>::max() << "";
+    // About 16 EiB, whose file length, counted in 64 bits, wraps around to the header alone.
+    QTest::newRow("file length wraps around")
+        << quint64(0xffff0000ffff0000ULL) << quint64(17591917613056ULL) << qint64(4096) << "error.format";
+}
+
+void TestInterop::headerSizes()
+{
+    QFETCH(quint64, size);
+    QFETCH(quint64, chunks);
+    QFETCH(qint64, fileLength);
+    QFETCH(QString, errorKey);
+
+    // Only the header is written; the chunk records are a hole of zeros.
+    const QTemporaryDir sparse(sparseFolderTemplate);
+    QVERIFY(sparse.isValid());
+    const QString path = sparse.filePath(QStringLiteral("sizes.lockclip"));
+    QVERIFY(writeSparse(path, buildHeader(key, "clip.mkv", size, chunks), fileLength));
+
+    vcrypt::Reader reader;
+    QCOMPARE(reader.open(path, passphrase).errorKey, errorKey);
+    if (!errorKey.isEmpty())
+        return;
+    QCOMPARE(reader.size(), size);
+    QCOMPARE(reader.chunkCount(), chunks);
+    // The last record is read where the sizes place it: its zeros fail to
+    // authenticate rather than fall outside the file.
+    QByteArray chunk;
+    QCOMPARE(reader.readChunk(chunks - 1, chunk).errorKey, QStringLiteral("error.auth"));
 }
 
 void TestInterop::writtenContainerByHand()

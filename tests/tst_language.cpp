@@ -287,15 +287,24 @@ void LanguageTest::loadLanguage_data()
     QTest::addColumn<QString>("requested");
     QTest::addColumn<QString>("effective");
     QTest::addColumn<QString>("qtFile");
+    QTest::addColumn<QString>("nativeName"); // looked up after the load
 
-    QTest::newRow("supported") << QStringLiteral("ja_JP") << QStringLiteral("ja_JP") << QStringLiteral("qtbase_ja.qm");
-    QTest::newRow("traditional chinese") << QStringLiteral("zh_TW") << QStringLiteral("zh_TW") << QStringLiteral("qtbase_zh_TW.qm");
-    QTest::newRow("english") << QStringLiteral("en_US") << QStringLiteral("en_US") << QStringLiteral("qtbase_en.qm");
-    QTest::newRow("arabic") << QStringLiteral("ar_SA") << QStringLiteral("ar_SA") << QStringLiteral("qtbase_ar.qm");
-    QTest::newRow("no qt translation") << QStringLiteral("ms_MY") << QStringLiteral("ms_MY") << QString();
-    QTest::newRow("unsupported") << QStringLiteral("de_DE") << QStringLiteral("zh_CN") << QStringLiteral("qtbase_zh_CN.qm");
-    QTest::newRow("wrong case") << QStringLiteral("en_us") << QStringLiteral("zh_CN") << QStringLiteral("qtbase_zh_CN.qm");
-    QTest::newRow("empty") << QString() << QStringLiteral("zh_CN") << QStringLiteral("qtbase_zh_CN.qm");
+    QTest::newRow("supported") << QStringLiteral("ja_JP") << QStringLiteral("ja_JP") << QStringLiteral("qtbase_ja.qm")
+        << QStringLiteral("日本語");
+    QTest::newRow("traditional chinese") << QStringLiteral("zh_TW") << QStringLiteral("zh_TW") << QStringLiteral("qtbase_zh_TW.qm")
+        << QStringLiteral("繁體中文");
+    QTest::newRow("english") << QStringLiteral("en_US") << QStringLiteral("en_US") << QStringLiteral("qtbase_en.qm")
+        << QStringLiteral("English");
+    QTest::newRow("arabic") << QStringLiteral("ar_SA") << QStringLiteral("ar_SA") << QStringLiteral("qtbase_ar.qm")
+        << QStringLiteral("العربية");
+    QTest::newRow("no qt translation") << QStringLiteral("ms_MY") << QStringLiteral("ms_MY") << QString()
+        << QStringLiteral("Bahasa Melayu");
+    QTest::newRow("unsupported") << QStringLiteral("de_DE") << QStringLiteral("zh_CN") << QStringLiteral("qtbase_zh_CN.qm")
+        << QStringLiteral("简体中文");
+    QTest::newRow("wrong case") << QStringLiteral("en_us") << QStringLiteral("zh_CN") << QStringLiteral("qtbase_zh_CN.qm")
+        << QStringLiteral("简体中文");
+    QTest::newRow("empty") << QString() << QStringLiteral("zh_CN") << QStringLiteral("qtbase_zh_CN.qm")
+        << QStringLiteral("简体中文");
 }
 
 void LanguageTest::loadLanguage()
@@ -303,6 +312,7 @@ void LanguageTest::loadLanguage()
     QFETCH(QString, requested);
     QFETCH(QString, effective);
     QFETCH(QString, qtFile);
+    QFETCH(QString, nativeName);
 
     const auto window = makeWindow();
     // Start from a language whose Qt translation is installed, and let Qt
@@ -315,6 +325,7 @@ void LanguageTest::loadLanguage()
     QVERIFY(window->loadLanguage(requested));
     QCOMPARE(window->languageCode, effective);
     QCOMPARE(window->strings, PlayerWindow::languageStrings(effective));
+    QCOMPARE(window->text(QStringLiteral("language.nativeName")), nativeName);
     QCOMPARE(QFileInfo(window->qtTranslator.filePath()).fileName(), qtFile);
     // Qt's own texts follow the new translation, or fall back to English.
     const QString translated = window->qtTranslator.translate("QPlatformTheme", "Cancel");
@@ -354,16 +365,19 @@ void LanguageTest::startupLanguage_data()
 {
     QTest::addColumn<QVariant>("saved");
     QTest::addColumn<QString>("effective");
+    QTest::addColumn<QString>("nativeName");
 
-    QTest::newRow("nothing saved") << QVariant() << QStringLiteral("zh_CN");
-    QTest::newRow("saved") << QVariant(QStringLiteral("ko_KR")) << QStringLiteral("ko_KR");
-    QTest::newRow("unsupported") << QVariant(QStringLiteral("de_DE")) << QStringLiteral("zh_CN");
+    QTest::newRow("nothing saved") << QVariant() << QStringLiteral("zh_CN") << QStringLiteral("简体中文");
+    QTest::newRow("saved") << QVariant(QStringLiteral("ko_KR")) << QStringLiteral("ko_KR") << QStringLiteral("한국어");
+    QTest::newRow("unsupported") << QVariant(QStringLiteral("de_DE")) << QStringLiteral("zh_CN")
+                                 << QStringLiteral("简体中文");
 }
 
 void LanguageTest::startupLanguage()
 {
     QFETCH(QVariant, saved);
     QFETCH(QString, effective);
+    QFETCH(QString, nativeName);
 
     const QString path = dir.filePath(QStringLiteral("startup.ini"));
     QFile::remove(path);
@@ -373,6 +387,7 @@ void LanguageTest::startupLanguage()
     }
     PlayerWindow window(path);
     QCOMPARE(window.languageCode, effective);
+    QCOMPARE(window.text(QStringLiteral("language.nativeName")), nativeName);
     QCOMPARE(window.windowTitle(), catalogueText(effective, QStringLiteral("app.title")));
     QCOMPARE(window.dropTitle->text(), catalogueText(effective, QStringLiteral("empty.title")));
     // Loading never rewrites the saved choice.
@@ -462,7 +477,7 @@ void LanguageTest::retranslate_data()
     row("shown notice", State::NoticeShown, Target::Notice, switched("playlist.duplicate"));
     // A hidden notice keeps its old text until it is shown again.
     row("hidden notice", State::NoticeHidden, Target::Notice,
-        catalogueText(QStringLiteral("en_US"), QStringLiteral("playlist.duplicate")));
+        QStringLiteral("The file is already in the playlist. Duplicates were skipped."));
     row("playlist title", State::Idle, Target::PlaylistTitle, switched("playlist.title"));
     row("encrypted caption", State::Idle, Target::EncryptedCaption, switched("playlist.encryptedType"));
     row("plain caption", State::Idle, Target::NormalCaption, switched("playlist.normalType"));

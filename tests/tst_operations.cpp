@@ -1,4 +1,5 @@
 #include "encrypteddevice.h"
+#include "errortextkeys.h"
 #include "modalwatcher.h"
 #include "outputname.h"
 #include "playerwindow.h"
@@ -139,24 +140,7 @@ private:
 private slots:
     // Every error key of a failed job, and what the player says about it
     // when opening or playing a container fails instead.
-    void errorMessages_data()
-    {
-        QTest::addColumn<QString>("errorKey");
-        QTest::addColumn<QString>("operationKey");
-        QTest::addColumn<QString>("playbackKey");
-        QTest::newRow("password") << "error.password" << "encrypted.passwordInvalid" << "encrypted.passwordInvalid";
-        QTest::newRow("read") << "error.read" << "operation.readError" << "encrypted.readError";
-        QTest::newRow("format") << "error.format" << "encrypted.formatError" << "encrypted.formatError";
-        QTest::newRow("crypto") << "error.crypto" << "operation.cryptoError" << "encrypted.cryptoError";
-        QTest::newRow("name") << "error.name" << "operation.cryptoError" << "encrypted.cryptoError";
-        QTest::newRow("auth") << "error.auth" << "encrypted.authFailed" << "encrypted.authFailed";
-        QTest::newRow("write") << "error.write" << "operation.writeError" << "encrypted.cryptoError";
-        QTest::newRow("exists") << "error.exists" << "operation.outputExists" << "encrypted.cryptoError";
-        QTest::newRow("same path") << "error.samePath" << "operation.outputExists" << "encrypted.cryptoError";
-        QTest::newRow("changed") << "error.changed" << "operation.sourceChanged" << "encrypted.cryptoError";
-        QTest::newRow("cancelled") << "error.cancelled" << "" << "encrypted.cryptoError";
-        QTest::newRow("unknown") << "error.other" << "encrypted.cryptoError" << "encrypted.cryptoError";
-    }
+    void errorMessages_data() { addErrorTextKeyRows(); }
 
     void errorMessages()
     {

@@ -1,4 +1,6 @@
-// Output naming shared by the player and the command-line tool.
+// Output naming and failure wording shared by the player and the
+// command-line tool.
+#include "errortextkeys.h"
 #include "outputname.h"
 
 #include <QDir>
@@ -17,6 +19,8 @@ private slots:
     void decryptedName();
     void uniquePath_data();
     void uniquePath();
+    void errorTextKeys_data();
+    void errorTextKeys();
 };
 
 void TestOutputName::encryptedName_data()
@@ -97,6 +101,20 @@ void TestOutputName::uniquePath()
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("missing-target")), dir.filePath(name)));
 
     QCOMPARE(vcrypt::uniqueOutputPath(dir.path(), fileName), QDir(dir.path()).filePath(expected));
+}
+
+void TestOutputName::errorTextKeys_data()
+{
+    addErrorTextKeyRows();
+}
+
+void TestOutputName::errorTextKeys()
+{
+    QFETCH(QString, errorKey);
+    QFETCH(QString, operationKey);
+    QFETCH(QString, playbackKey);
+    QCOMPARE(vcrypt::operationTextKey(errorKey), operationKey);
+    QCOMPARE(vcrypt::playbackTextKey(errorKey), playbackKey);
 }
 
 QTEST_GUILESS_MAIN(TestOutputName)

@@ -131,6 +131,9 @@ private slots:
         QTest::newRow("same name in two folders by full path")
             << none << QStringList{"b/x.mp4", "a/x.mp4"} << false << QStringList{"a/x.mp4", "b/x.mp4"} << 0
             << false;
+        QTest::newRow("names differing in case only by full path")
+            << none << QStringList{"c/Clip.mp4", "b/clip.mp4", "a/Clip.mp4"} << false
+            << QStringList{"a/Clip.mp4", "b/clip.mp4", "c/Clip.mp4"} << 0 << false;
         QTest::newRow("folders and missing files skipped")
             << none << QStringList{"folder", "missing.mp4", "clip1.mp4"} << false << QStringList{"clip1.mp4"} << 0
             << false;
@@ -149,6 +152,9 @@ private slots:
         QTest::newRow("append of known and new files")
             << QStringList{"clip1.mp4"} << QStringList{"clip10.mp4", "clip1.mp4"} << true
             << QStringList{"clip1.mp4", "clip10.mp4"} << 0 << true;
+        QTest::newRow("append of names differing in case only")
+            << QStringList{"clip1.mp4"} << QStringList{"Clip1.mp4", "CLIP1.mp4"} << true
+            << QStringList{"clip1.mp4", "CLIP1.mp4", "Clip1.mp4"} << 0 << false;
         QTest::newRow("append through a symbolic link")
             << QStringList{"clip1.mp4"} << QStringList{"link.mp4"} << true << QStringList{"clip1.mp4"} << 0 << true;
         QStringList hundred;
