@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantMap>
+
+class MprisPlayerAdaptor;
+class PlayerWindow;
+
+// The player on the session bus as an MPRIS 2 media player, so that media
+// keys and the desktop's media controls drive it. Without a session bus it
+// does nothing and says nothing.
+class MprisService : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr char objectPath[] = "/org/mpris/MediaPlayer2";
+    static constexpr char playerInterface[] = "org.mpris.MediaPlayer2.Player";
+
+    explicit MprisService(PlayerWindow *window);
+    ~MprisService() override;
+
+    PlayerWindow *window() const { return player; }
+    // The well-known name taken on the bus; empty when not registered.
+    QString serviceName() const { return registeredName; }
+
+    // Sends PropertiesChanged for the player properties that differ from the
+    // last values sent (Position excepted, which clients poll); the changes
+    // of one event-loop pass go out together.
+    void schedulePublish();
+
+private:
+    // The player properties that differ from the last values taken.
+    QVariantMap takeChanges();
+    void publish();
+
+    PlayerWindow *player;
+    MprisPlayerAdaptor *playerAdaptor;
+    QString registeredName;
+    QVariantMap published;
+    bool publishPending = false;
+};
