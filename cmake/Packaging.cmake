@@ -7,13 +7,12 @@ set(CPACK_PACKAGE_NAME cinevault)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Cinevault developers <packages@cinevault.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "audio and video player with encrypted media containers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Cinevault plays local audio and video files from a playlist, and plays
- containers of its own that are decrypted chunk by chunk in memory, so that
- no plaintext ever touches the disk. It encrypts a file into a container, or
- decrypts one back, from the playlist, and answers the desktop's media keys.
- .
- The package also holds cinevault-crypt, which handles containers in scripts.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Cinevault plays local audio and video files from a playlist, and plays
+containers of its own that are decrypted chunk by chunk in memory, so that
+no plaintext ever touches the disk. It encrypts a file into a container, or
+decrypts one back, from the playlist, and answers the desktop's media keys.
+
+The package also holds cinevault-crypt, which handles containers in scripts.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
