@@ -197,8 +197,8 @@ void MprisPlayerAdaptor::Play()
 
 void MprisPlayerAdaptor::moveTo(qint64 positionMs)
 {
-    QMediaPlayer *player = service->window()->playbackPlayer;
-    player->setPosition(positionMs);
+    service->expectPosition(positionMs);
+    service->window()->playbackPlayer->setPosition(positionMs);
     emit Seeked(positionMs * usPerMs);
 }
 

@@ -19,6 +19,8 @@
 namespace {
 
 const QString busName = QStringLiteral("org.mpris.MediaPlayer2." CINEVAULT_APP_ID);
+// Position reports lag and jitter; a jump is a move larger than this.
+constexpr qint64 seekToleranceMs = 1000;
 
 } // namespace
 
@@ -56,6 +58,10 @@ MprisService::MprisService(PlayerWindow *window)
     connect(media, &QMediaPlayer::durationChanged, this, changed);
     connect(media, &QMediaPlayer::seekableChanged, this, changed);
     connect(media, &QMediaPlayer::sourceChanged, this, changed);
+    connect(media, &QMediaPlayer::positionChanged, this, &MprisService::followPosition);
+    // A new state or a new entry starts the count again.
+    connect(media, &QMediaPlayer::playbackStateChanged, this, [this, media] { expectPosition(media->position()); });
+    connect(media, &QMediaPlayer::sourceChanged, this, [this] { lastPositionMs = -1; });
     connect(window->volumeSlider, &QSlider::valueChanged, this, changed);
     // The title follows the current entry and the language.
     connect(window, &QWidget::windowTitleChanged, this, changed);
@@ -83,6 +89,22 @@ void MprisService::schedulePublish()
         return;
     publishPending = true;
     QTimer::singleShot(0, this, &MprisService::publish);
+}
+
+void MprisService::expectPosition(qint64 positionMs)
+{
+    lastPositionMs = positionMs;
+    positionClock.restart();
+}
+
+void MprisService::followPosition(qint64 positionMs)
+{
+    const bool playing = player->playbackPlayer->playbackState() == QMediaPlayer::PlayingState;
+    const qint64 expected = lastPositionMs + (playing ? positionClock.elapsed() : 0);
+    const bool jumped = lastPositionMs >= 0 && qAbs(positionMs - expected) > seekToleranceMs;
+    expectPosition(positionMs);
+    if (jumped)
+        emit playerAdaptor->Seeked(positionMs * 1000);
 }
 
 QVariantMap MprisService::takeChanges()

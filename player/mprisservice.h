@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QVariantMap>
 
@@ -28,15 +29,24 @@ public:
     // last values sent (Position excepted, which clients poll); the changes
     // of one event-loop pass go out together.
     void schedulePublish();
+    // A seek the bus asked for: it is announced by the caller, not taken for
+    // a jump of the window's own.
+    void expectPosition(qint64 positionMs);
 
 private:
     // The player properties that differ from the last values taken.
     QVariantMap takeChanges();
     void publish();
+    // Announces Seeked when the position moves otherwise than playing at
+    // normal speed moves it (the slider, the arrow keys), so that the
+    // desktop's position display follows.
+    void followPosition(qint64 positionMs);
 
     PlayerWindow *player;
     MprisPlayerAdaptor *playerAdaptor;
     QString registeredName;
     QVariantMap published;
     bool publishPending = false;
+    qint64 lastPositionMs = -1;
+    QElapsedTimer positionClock;
 };

@@ -275,6 +275,33 @@ private slots:
         QCOMPARE(window->currentIndex, 0);
     }
 
+    void windowSeeksAreAnnounced_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("playing") << false;
+        QTest::newRow("paused") << true;
+    }
+
+    void windowSeeksAreAnnounced()
+    {
+        QFETCH(bool, paused);
+        openClips();
+        if (paused) {
+            window->playbackPlayer->pause();
+            QTRY_COMPARE_WITH_TIMEOUT(window->playbackPlayer->playbackState(), QMediaPlayer::PausedState, 10000);
+            // Standing still is no seek. (Playing on is none either, but a
+            // loaded machine may stall playback, which clients must hear of.)
+            QTest::qWait(1500);
+            QVERIFY(log.seeks.isEmpty());
+        }
+        // The slider and the arrow keys move the player this way.
+        window->playbackPlayer->setPosition(6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.seeks.isEmpty(), 10000);
+        QVERIFY2(qAbs(log.seeks.constLast() - 6000000) < 500000, QByteArray::number(log.seeks.constLast()));
+        window->playbackPlayer->setPosition(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(log.seeks.constLast() - 1000000) < 500000, 10000);
+    }
+
     void setPositionIgnoresStaleOrOutOfRange_data()
     {
         QTest::addColumn<bool>("staleTrack");
@@ -293,6 +320,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->playbackPlayer->playbackState(), QMediaPlayer::PausedState, 10000);
         window->playbackPlayer->setPosition(1000);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(window->playbackPlayer->position() - 1000) < 300, 10000);
+        QTest::qWait(300);
+        log.seeks.clear();
         const QVariant trackId = staleTrack ? QVariant::fromValue(QDBusObjectPath("/org/cinevault/Cinevault/track/9"))
                                             : metadata().value(QStringLiteral("mpris:trackid"));
         QCOMPARE(call(playerInterface, QStringLiteral("SetPosition"), {trackId, positionUs}).type(),
