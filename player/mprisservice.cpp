@@ -5,7 +5,6 @@
 #include "playerwindow.h"
 
 #include <QAbstractItemModel>
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -25,7 +24,7 @@ constexpr qint64 seekToleranceMs = 1000;
 } // namespace
 
 MprisService::MprisService(PlayerWindow *window)
-    : QObject(window), player(window), playerAdaptor(new MprisPlayerAdaptor(this))
+    : player(window), playerAdaptor(new MprisPlayerAdaptor(this))
 {
     new MprisRootAdaptor(this);
     // Asking for the bus only when its address is known keeps a player

@@ -9,7 +9,7 @@ class PlayerWindow;
 
 // The player on the session bus as an MPRIS 2 media player, so that media
 // keys and the desktop's media controls drive it. Without a session bus it
-// does nothing and says nothing.
+// does nothing and says nothing. It must go before the window it serves.
 class MprisService : public QObject
 {
     Q_OBJECT

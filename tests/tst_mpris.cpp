@@ -90,7 +90,7 @@ private:
     QTemporaryDir dir;
     QStringList clips;
     std::unique_ptr<PlayerWindow> window;
-    MprisService *service = nullptr;
+    std::unique_ptr<MprisService> service;
     QDBusConnection client{QString()};
     BusLog log;
 
@@ -154,7 +154,7 @@ private slots:
     void init()
     {
         window = std::make_unique<PlayerWindow>(writeTestSettings(dir.path()));
-        service = new MprisService(window.get());
+        service = std::make_unique<MprisService>(window.get());
         QCOMPARE(service->serviceName(), QStringLiteral("org.mpris.MediaPlayer2.org.cinevault.Cinevault"));
         const QString name = service->serviceName();
         QVERIFY(client.connect(name, objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), &log,
@@ -174,8 +174,8 @@ private slots:
             client.disconnect(service->serviceName(), objectPath, playerInterface, QStringLiteral("Seeked"),
                               &log, SLOT(seeked(qlonglong)));
         }
+        service.reset();
         window.reset();
-        service = nullptr;
     }
 
     void rootIdentity_data()
