@@ -2,14 +2,17 @@
 # Installs what is missing, builds, and then runs the player or every test.
 #   ./build.sh run [MEDIA_FILE]   build and start the player
 #   ./build.sh test               build and run every test (also under ASan/UBSan)
+#   ./build.sh package            build the Debian package and check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")"
 
 build_packages=(cmake ninja-build g++ pkg-config libssl-dev
     qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n qtkeychain-qt6-dev libgstreamer1.0-dev
     libqt6svg6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-    qt6-qpa-plugins)
-test_packages=(ffmpeg openssl python3-cryptography-vectors dbus gnome-keyring)
+    qt6-qpa-plugins gzip)
+test_packages=(ffmpeg openssl python3-cryptography-vectors dbus gnome-keyring
+    desktop-file-utils appstream shared-mime-info libglib2.0-bin)
+package_packages=(dpkg-dev file lintian)
 
 install_missing() {
     local missing=()
@@ -62,8 +65,17 @@ test)
     configure_and_build build-sanitize crypto_tests -DCINEVAULT_SANITIZE=ON -DCINEVAULT_CONTAINER_ONLY=ON
     (cd build-sanitize && ctest --output-on-failure --timeout 1200 -L crypto)
     ;;
+package)
+    install_missing "${build_packages[@]}" "${package_packages[@]}"
+    configure_and_build build all
+    (cd build && cpack -G DEB)
+    deb=$(ls build/cinevault_*_*.deb)
+    # Errors fail the command; warnings are listed for the reader.
+    lintian --fail-on error --info "$deb"
+    echo "$deb"
+    ;;
 *)
-    echo "usage: $0 run [MEDIA_FILE] | test" >&2
+    echo "usage: $0 run [MEDIA_FILE] | test | package" >&2
     exit 2
     ;;
 esac

@@ -1,22 +1,51 @@
+#include "commandline.h"
+#include "identity.h"
+#include "mprisservice.h"
 #include "playerwindow.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = parseCommandLine(words);
+    switch (line.action) {
+    case CommandLine::Help:
+        std::fputs(playerHelpText, stdout);
+        return 0;
+    case CommandLine::Version:
+        std::fputs("cinevault " CINEVAULT_VERSION "\n", stdout);
+        return 0;
+    case CommandLine::Usage:
+        std::fprintf(stderr, "cinevault: %s\n", line.problem.toLocal8Bit().constData());
+        return 2;
+    case CommandLine::Run:
+        break;
+    }
+
     // Frames become QImages on the CPU: without this, Qt Multimedia converts
     // each one through an OpenGL context, which on a software GL stack costs
     // several times the decoding itself.
     QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-    QApplication app(argc, argv);
+    // Qt sees only the program's name: the file argument is never taken for
+    // one of its own options.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/cinevault-icon-1024.png")));
+    // Ties the windows to the installed desktop entry (Wayland app id, docks).
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(CINEVAULT_APP_ID));
 
     // Declared after the application object, so it is destroyed first.
     PlayerWindow window;
+    MprisService mpris(&window);
     window.show();
-    // Only the first argument is used; it replaces any restored session.
-    if (argc > 1)
-        window.openFiles({QString::fromLocal8Bit(argv[1])}, false);
+    // It replaces any restored session.
+    if (!line.file.isEmpty())
+        window.openFiles({line.file}, false);
     return app.exec();
 }

@@ -5,6 +5,7 @@ const char usageText[] =
     "       cinevault-crypt decrypt CONTAINER [-o OUTPUT] [--passphrase-file PATH] [--quiet]\n"
     "       cinevault-crypt verify CONTAINER [--passphrase-file PATH] [--quiet]\n"
     "       cinevault-crypt info CONTAINER [--authenticate | --passphrase-file PATH]\n"
+    "       cinevault-crypt [--help | --version]\n"
     "\n"
     "The passphrase is read from --passphrase-file (one trailing line break removed),\n"
     "else prompted without echo on a terminal, else taken from the first line of\n"
@@ -37,6 +38,9 @@ bool parseArguments(const QStringList &words, Arguments &arguments, QString &pro
             optionsEnded = true;
         } else if (word == QLatin1String("-h") || word == QLatin1String("--help")) {
             arguments.help = true;
+            return true;
+        } else if (word == QLatin1String("--version")) {
+            arguments.version = true;
             return true;
         } else if (word == QLatin1String("-q") || word == QLatin1String("--quiet")) {
             arguments.quiet = true;

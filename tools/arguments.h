@@ -12,6 +12,7 @@ struct Arguments
     bool authenticate = false; // info: check the header with the passphrase
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 extern const char usageText[];

@@ -2,6 +2,7 @@
 // command line, on the same library as the player.
 #include "arguments.h"
 #include "commands.h"
+#include "identity.h"
 #include "interrupt.h"
 #include "messages.h"
 
@@ -23,6 +24,10 @@ int main(int argc, char **argv)
         printError(problem);
         std::fputs(usageText, stderr);
         return exitUsage;
+    }
+    if (arguments.version) {
+        std::fputs("cinevault-crypt " CINEVAULT_VERSION "\n", stdout);
+        return exitSuccess;
     }
     if (arguments.help) {
         std::fputs(usageText, stdout);

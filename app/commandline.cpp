@@ -1,0 +1,52 @@
+#include "commandline.h"
+
+const char playerHelpText[] =
+    "usage: cinevault [--help | --version] [--] [FILE]\n"
+    "\n"
+    "Plays FILE, a media file or an encrypted container, in a new playlist that\n"
+    "replaces any restored session. A container is recognised by its content,\n"
+    "whatever its name, and its passphrase is asked for before it plays.\n"
+    "Further files are ignored.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "  --             treat the next argument as a file even if it starts with -\n";
+
+namespace {
+
+// An option echoed back in the error line must not drive the terminal.
+QString printable(QString word)
+{
+    for (QChar &c : word) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return word;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &words)
+{
+    CommandLine line;
+    bool optionsEnded = false;
+    for (const QString &word : words) {
+        if (optionsEnded || !word.startsWith(QLatin1Char('-')) || word == QLatin1String("-")) {
+            if (line.file.isEmpty())
+                line.file = word;
+        } else if (word == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (word == QLatin1String("-h") || word == QLatin1String("--help")) {
+            line.action = CommandLine::Help;
+            return line;
+        } else if (word == QLatin1String("--version")) {
+            line.action = CommandLine::Version;
+            return line;
+        } else {
+            line.action = CommandLine::Usage;
+            line.problem = QStringLiteral("unknown option %1 (try cinevault --help)").arg(printable(word));
+            return line;
+        }
+    }
+    return line;
+}

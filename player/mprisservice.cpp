@@ -1,0 +1,138 @@
+#include "mprisservice.h"
+
+#include "identity.h"
+#include "mprisadaptors.h"
+#include "playerwindow.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QMetaProperty>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+const QString busName = QStringLiteral("org.mpris.MediaPlayer2." CINEVAULT_APP_ID);
+// Position reports lag and jitter; a jump is a move larger than this.
+constexpr qint64 seekToleranceMs = 1000;
+
+} // namespace
+
+MprisService::MprisService(PlayerWindow *window)
+    : player(window), playerAdaptor(new MprisPlayerAdaptor(this))
+{
+    new MprisRootAdaptor(this);
+    // Asking for the bus only when its address is known keeps a player
+    // without one from trying to start a bus of its own.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.registerObject(QString::fromLatin1(objectPath), this))
+        return;
+    // A second running player takes a name of its own.
+    const QString instanceName =
+        busName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+    for (const QString &name : {busName, instanceName}) {
+        if (bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
+                                             QDBusConnectionInterface::DontAllowReplacement)
+                .value()
+            == QDBusConnectionInterface::ServiceRegistered) {
+            registeredName = name;
+            break;
+        }
+    }
+    if (registeredName.isEmpty()) {
+        bus.unregisterObject(QString::fromLatin1(objectPath));
+        return;
+    }
+
+    QMediaPlayer *media = window->playbackPlayer;
+    const auto changed = [this] { schedulePublish(); };
+    connect(media, &QMediaPlayer::playbackStateChanged, this, changed);
+    connect(media, &QMediaPlayer::durationChanged, this, changed);
+    connect(media, &QMediaPlayer::seekableChanged, this, changed);
+    connect(media, &QMediaPlayer::sourceChanged, this, changed);
+    connect(media, &QMediaPlayer::positionChanged, this, &MprisService::followPosition);
+    // A new state or a new entry starts the count again.
+    connect(media, &QMediaPlayer::playbackStateChanged, this, [this, media] { expectPosition(media->position()); });
+    connect(media, &QMediaPlayer::sourceChanged, this, [this] { lastPositionMs = -1; });
+    connect(window->volumeSlider, &QSlider::valueChanged, this, changed);
+    // The title follows the current entry and the language.
+    connect(window, &QWidget::windowTitleChanged, this, changed);
+    connect(window->playlist, &QListWidget::currentRowChanged, this, changed);
+    const QAbstractItemModel *rows = window->playlist->model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(rows, &QAbstractItemModel::modelReset, this, changed);
+    // Clients read the starting values; only changes are signalled.
+    takeChanges();
+}
+
+MprisService::~MprisService()
+{
+    if (registeredName.isEmpty())
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterObject(QString::fromLatin1(objectPath));
+    bus.unregisterService(registeredName);
+}
+
+void MprisService::schedulePublish()
+{
+    if (publishPending)
+        return;
+    publishPending = true;
+    QTimer::singleShot(0, this, &MprisService::publish);
+}
+
+void MprisService::expectPosition(qint64 positionMs)
+{
+    lastPositionMs = positionMs;
+    positionClock.restart();
+}
+
+void MprisService::followPosition(qint64 positionMs)
+{
+    const bool playing = player->playbackPlayer->playbackState() == QMediaPlayer::PlayingState;
+    const qint64 expected = lastPositionMs + (playing ? positionClock.elapsed() : 0);
+    const bool jumped = lastPositionMs >= 0 && qAbs(positionMs - expected) > seekToleranceMs;
+    expectPosition(positionMs);
+    if (jumped)
+        emit playerAdaptor->Seeked(positionMs * 1000);
+}
+
+QVariantMap MprisService::takeChanges()
+{
+    const QMetaObject *meta = playerAdaptor->metaObject();
+    QVariantMap changes;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QString name = QString::fromLatin1(property.name());
+        if (name == QLatin1String("Position"))
+            continue;
+        const QVariant value = property.read(playerAdaptor);
+        if (published.value(name) != value) {
+            published.insert(name, value);
+            changes.insert(name, value);
+        }
+    }
+    return changes;
+}
+
+void MprisService::publish()
+{
+    publishPending = false;
+    const QVariantMap changes = takeChanges();
+    if (changes.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(objectPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(playerInterface) << changes << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
