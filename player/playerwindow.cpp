@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QAudioOutput>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -123,6 +125,7 @@ void PlayerWindow::connectSignals()
     connect(model, &QAbstractItemModel::rowsRemoved, playlistCount, refreshCount);
     connect(model, &QAbstractItemModel::modelReset, playlistCount, refreshCount);
     connect(playlist, &QListWidget::customContextMenuRequested, this, &PlayerWindow::showPlaylistMenu);
+    connect(addToPlaylistAction, &QAction::triggered, this, &PlayerWindow::addFiles);
     connect(playlistAction, &QAction::toggled, this, &PlayerWindow::setPlaylistWanted);
     connect(playlist, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { playIndex(playlist->row(item), -1); });
@@ -196,11 +199,13 @@ void PlayerWindow::connectSignals()
     connect(playbackPlayer, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString &errorString) { showMediaError(errorString); });
     connect(playbackPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        updateAudioBackdrop();
         if (s == QMediaPlayer::LoadedMedia)
             applyResumePosition();
         else if (s == QMediaPlayer::EndOfMedia)
             playNextEntry();
     });
+    connect(playbackPlayer, &QMediaPlayer::hasVideoChanged, this, &PlayerWindow::updateAudioBackdrop);
     connect(playbackPlayer, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
         if (seekable)
             applyResumePosition();
@@ -252,6 +257,39 @@ void PlayerWindow::resetPlayback()
     emptyState->show();
     updateWindowTitle();
     layoutOverlays();
+}
+
+void PlayerWindow::updateAudioBackdrop()
+{
+    // Nothing loaded is resetPlayback's empty state; a switch in progress
+    // decides once its medium has loaded.
+    if (currentIndex < 0 || busy)
+        return;
+    const QMediaPlayer::MediaStatus s = playbackPlayer->mediaStatus();
+    const bool loaded = s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferingMedia
+        || s == QMediaPlayer::BufferedMedia || s == QMediaPlayer::EndOfMedia;
+    const bool audioOnly = loaded && !playbackPlayer->hasVideo();
+    if (audioOnly == !emptyState->isHidden())
+        return;
+    emptyState->setVisible(audioOnly);
+    layoutOverlays();
+}
+
+void PlayerWindow::updateBackdropText()
+{
+    // With an entry current, the backdrop stands in for a missing picture and
+    // carries the entry's name; otherwise it invites a drop.
+    const bool entry = currentIndex >= 0 && currentIndex < playlistPaths.size();
+    if (!entry) {
+        dropTitle->setText(text(QStringLiteral("empty.title")));
+        dropHint->show();
+        return;
+    }
+    const QString name = QFileInfo(playlistPaths.at(currentIndex)).fileName();
+    dropTitle->ensurePolished();
+    const int room = qMax(0, emptyState->width() - 60);
+    dropTitle->setText(QFontMetrics(dropTitle->font()).elidedText(name, Qt::ElideMiddle, room));
+    dropHint->hide();
 }
 
 void PlayerWindow::applyResumePosition()
