@@ -4,6 +4,7 @@
 // surfaces.
 
 #include "cinemabackdrop.h"
+#include "modalwatcher.h"
 #include "playerwindow.h"
 #include "playlistcarddelegate.h"
 #include "testmedia.h"
@@ -11,6 +12,7 @@
 #include "videocanvas.h"
 #include "windowoutline.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QFileOpenEvent>
 #include <QFrame>
@@ -20,6 +22,7 @@
 #include <QMediaPlayer>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -201,7 +204,7 @@ private slots:
         QTest::newRow("narrow") << 520 << true << 520 - 180 - 36;
         QTest::newRow("a third") << 700 << true << 700 - 233 - 36;
         QTest::newRow("1366") << 1366 << true << 1366 - 280 - 36;
-        QTest::newRow("1600") << 1600 << true << 1600 - 280 - 36;
+        QTest::newRow("1600") << 1600 << true << 1100;
         QTest::newRow("1920") << 1920 << true << 1100;
         QTest::newRow("3840") << 3840 << true << 1100;
         QTest::newRow("1600 without panel") << 1600 << false << 1100;
@@ -417,6 +420,60 @@ private slots:
             const QRgb pixel = rule.widget->grab().toImage().pixel(rule.at);
             QCOMPARE(pixel & 0xffffff, rule.colour);
         }
+    }
+
+    void dialogsShareTheDarkLook_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("about") << "about";
+        QTest::newRow("user guide") << "guide";
+        QTest::newRow("warning box") << "warning";
+        QTest::newRow("open dialog") << "open";
+        QTest::newRow("add dialog") << "add";
+        QTest::newRow("operation passphrase") << "operation";
+    }
+
+    void dialogsShareTheDarkLook()
+    {
+        QFETCH(QString, route);
+        auto w = shownWindow();
+        QVERIFY(w);
+        QRgb background = 0;
+        QColor textColour;
+        QColor buttonText;
+        bool seen = false;
+        ModalWatcher watcher([&](QWidget *modal) {
+            if (!modal->isVisible())
+                return false;
+            seen = true;
+            // A corner inside the frame, where no child widget lies.
+            background = modal->grab().toImage().pixel(2, 2) & 0xffffff;
+            textColour = modal->palette().color(QPalette::WindowText);
+            if (auto *button = modal->findChild<QPushButton *>())
+                buttonText = button->grab().toImage().pixelColor(2, button->height() / 2);
+            static_cast<QDialog *>(modal)->reject();
+            return true;
+        });
+        if (route == QLatin1String("about")) {
+            w->showHelp(true);
+        } else if (route == QLatin1String("guide")) {
+            w->showHelp(false);
+        } else if (route == QLatin1String("warning")) {
+            w->showOperationError(QStringLiteral("Something went wrong."));
+        } else if (route == QLatin1String("open")) {
+            w->chooseFile();
+        } else if (route == QLatin1String("add")) {
+            w->addFiles();
+        } else {
+            w->openFiles({clip}, false);
+            w->processPlaylistFile(0, true);
+        }
+        QVERIFY(seen);
+        QCOMPARE(background, 0x101d2bu);
+        QCOMPARE(textColour, QColor(0xea, 0xf8, 0xff));
+        // Buttons are dark too, never Qt's light grey.
+        if (buttonText.isValid())
+            QVERIFY2(buttonText.lightness() < 110, qPrintable(buttonText.name()));
     }
 
     void playlistCards_data()
