@@ -116,6 +116,7 @@ QPushButton:disabled { background: #1a2c3b; color: #6f8797; border-color: #34536
 QProgressBar { background: #1a3044; color: #eaf8ff; border: 1px solid #58758c; border-radius: 6px; text-align: center; min-height: 24px; }
 QProgressBar::chunk { background: #167b85; }
 QTextBrowser, QListView, QTreeView { background: #0c2131; color: #d0e3ec; border: 1px solid #34536d; border-radius: 6px; selection-background-color: #1b5c70; selection-color: #ffffff; outline: 0; }
+QHeaderView { background: #142a3a; border: 0; }
 QHeaderView::section { background: #142a3a; color: #bbd7e2; border: 0; border-right: 1px solid #34536d; padding: 4px 8px; }
 QScrollBar:vertical { background: #0c2131; border: 0; width: 11px; margin: 3px 0; }
 QScrollBar::handle:vertical { background: #456f80; border: 1px solid #5b9aaa; border-radius: 5px; min-height: 32px; }
