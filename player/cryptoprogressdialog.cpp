@@ -1,7 +1,8 @@
 #include "cryptoprogressdialog.h"
 
+#include "formdialog.h"
+
 #include <QDialogButtonBox>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,14 +23,8 @@ CryptoProgressDialog::CryptoProgressDialog(std::atomic<bool> *cancelFlag, const 
     auto *layout = new QVBoxLayout(this);
     statusLabel = new QLabel(texts.working, this);
     layout->addWidget(statusLabel);
-    // A name without spaces cannot wrap: the path is cut in its middle, so
-    // both the folder and the file name stay readable, and shown in full as
-    // the tool tip.
-    outputLabel = new QLabel(this);
+    outputLabel = makeNameLabel(outputPath, this);
     outputLabel->setObjectName(QStringLiteral("cryptoOutputPath"));
-    outputLabel->setTextFormat(Qt::PlainText);
-    outputLabel->setText(QFontMetrics(outputLabel->font()).elidedText(outputPath, Qt::ElideMiddle, pathWidth));
-    outputLabel->setToolTip(outputPath);
     layout->addWidget(outputLabel);
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("cryptoProgress"));

@@ -22,9 +22,6 @@ public:
         QString cancelling;
         QString cancel;
     };
-    // Widest the output path is shown; a longer one loses its middle.
-    static constexpr int pathWidth = 480;
-
     CryptoProgressDialog(std::atomic<bool> *cancelFlag, const Texts &texts, const QString &outputPath,
                          QWidget *parent);
     ~CryptoProgressDialog() override;

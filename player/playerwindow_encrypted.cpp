@@ -64,9 +64,8 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         dialog.setMinimumWidth(400);
         applyDialogLook(&dialog);
         auto *layout = new QVBoxLayout(&dialog);
-        auto *fileLabel = new QLabel(QFileInfo(path).fileName(), &dialog);
-        fileLabel->setTextFormat(Qt::PlainText);
-        fileLabel->setWordWrap(true);
+        auto *fileLabel = makeNameLabel(QFileInfo(path).fileName(), &dialog);
+        fileLabel->setObjectName(QStringLiteral("encryptedFileName"));
         layout->addWidget(fileLabel);
         auto *prompt = new QLabel(text(QStringLiteral("encrypted.prompt")), &dialog);
         prompt->setWordWrap(true);

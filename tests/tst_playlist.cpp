@@ -449,6 +449,32 @@ private slots:
         QCOMPARE(w->addToPlaylistAction->text(), QStringLiteral("Add to playlist…"));
     }
 
+    void passphraseDialogKeepsALongNameNarrow()
+    {
+        const QString name = QStringLiteral("enc") + QString(200, QLatin1Char('n')) + QStringLiteral(".lockclip");
+        auto w = shownWindow();
+        QVERIFY(w);
+        int width = 0;
+        QString shown;
+        QString tip;
+        ModalWatcher cancel([&](QWidget *modal) {
+            if (modal->objectName() != QLatin1String("encryptedPasswordDialog"))
+                return false;
+            width = modal->width();
+            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("encryptedFileName"))) {
+                shown = label->text();
+                tip = label->toolTip();
+            }
+            static_cast<QDialog *>(modal)->reject();
+            return true;
+        });
+        w->openFiles({media(name)}, false);
+        QVERIFY2(width > 0 && width <= 640, qPrintable(QString::number(width)));
+        QCOMPARE(tip, name);
+        QVERIFY(shown.startsWith(QStringLiteral("encnnn")) && shown.endsWith(QStringLiteral("nnn.lockclip")));
+        QVERIFY(shown.contains(QChar(0x2026)));
+    }
+
     void contextMenuStates_data()
     {
         QTest::addColumn<QStringList>("entries");
