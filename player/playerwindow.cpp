@@ -10,8 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QAudioOutput>
-#include <QFileInfo>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -273,23 +271,6 @@ void PlayerWindow::updateAudioBackdrop()
         return;
     emptyState->setVisible(audioOnly);
     layoutOverlays();
-}
-
-void PlayerWindow::updateBackdropText()
-{
-    // With an entry current, the backdrop stands in for a missing picture and
-    // carries the entry's name; otherwise it invites a drop.
-    const bool entry = currentIndex >= 0 && currentIndex < playlistPaths.size();
-    if (!entry) {
-        dropTitle->setText(text(QStringLiteral("empty.title")));
-        dropHint->show();
-        return;
-    }
-    const QString name = QFileInfo(playlistPaths.at(currentIndex)).fileName();
-    dropTitle->ensurePolished();
-    const int room = qMax(0, emptyState->width() - 60);
-    dropTitle->setText(QFontMetrics(dropTitle->font()).elidedText(name, Qt::ElideMiddle, room));
-    dropHint->hide();
 }
 
 void PlayerWindow::applyResumePosition()

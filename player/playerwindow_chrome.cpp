@@ -14,8 +14,8 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -277,6 +277,8 @@ void PlayerWindow::buildUi()
 
     status = named(new QLabel(this), "status");
     status->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Its messages quote file and folder names, which are never markup.
+    status->setTextFormat(Qt::PlainText);
     status->hide();
 
     playlistNotice = named(new QLabel(this), "playlistNotice");
@@ -430,6 +432,23 @@ void PlayerWindow::layoutOverlays()
     playlistNotice->raise();
     windowOutline->setGeometry(0, 0, width(), height());
     windowOutline->raise();
+}
+
+void PlayerWindow::updateBackdropText()
+{
+    // With an entry current, the backdrop stands in for a missing picture and
+    // carries the entry's name; otherwise it invites a drop.
+    const bool entry = currentIndex >= 0 && currentIndex < playlistPaths.size();
+    if (!entry) {
+        dropTitle->setText(text(QStringLiteral("empty.title")));
+        dropHint->show();
+        return;
+    }
+    const QString name = QFileInfo(playlistPaths.at(currentIndex)).fileName();
+    dropTitle->ensurePolished();
+    const int room = qMax(0, emptyState->width() - 60);
+    dropTitle->setText(QFontMetrics(dropTitle->font()).elidedText(name, Qt::ElideMiddle, room));
+    dropHint->hide();
 }
 
 void PlayerWindow::updateWindowTitle()

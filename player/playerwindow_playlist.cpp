@@ -12,8 +12,8 @@
 #include <QListWidget>
 #include <QMediaPlayer>
 #include <QMenu>
-#include <QMimeDatabase>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QSet>
 #include <QUrl>
 
@@ -142,8 +142,10 @@ void PlayerWindow::openFiles(const QStringList &paths, bool append)
         noticeTimer.start();
     }
     // Said after any playback has started, which would hide it again.
-    if (!emptyFolders.isEmpty())
-        showStatusText(text(QStringLiteral("playlist.folderEmpty")).arg(QDir::toNativeSeparators(emptyFolders.first())));
+    if (!emptyFolders.isEmpty()) {
+        const QString folder = QDir::toNativeSeparators(emptyFolders.first());
+        showStatusText(text(QStringLiteral("playlist.folderEmpty")).arg(folder));
+    }
 }
 
 void PlayerWindow::appendPlaylistRow(const QString &path)

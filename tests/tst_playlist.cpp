@@ -392,26 +392,30 @@ private slots:
 
     void folderWithoutMediaSaysSo_data()
     {
+        QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("append");
-        QTest::newRow("replace") << false;
-        QTest::newRow("append") << true;
+        QTest::newRow("replace") << "bare" << false;
+        QTest::newRow("append") << "bare" << true;
+        QTest::newRow("markup in the name") << "<i>tagged" << false;
     }
 
     void folderWithoutMediaSaysSo()
     {
+        QFETCH(QString, folder);
         QFETCH(bool, append);
-        media(QStringLiteral("bare/readme.txt"));
-        media(QStringLiteral("bare/inner/deep.mp4"));
+        media(folder + QStringLiteral("/readme.txt"));
+        media(folder + QStringLiteral("/inner/deep.mp4"));
         auto w = shownWindow();
         QVERIFY(w);
         fill(*w, {"clip1.mp4"});
-        w->openFiles({path(QStringLiteral("bare"))}, append);
-        // The playlist stays as it was, and the bubble names the folder.
+        w->openFiles({path(folder)}, append);
+        // The playlist stays as it was, and the bubble names the folder as it is.
         QCOMPARE(w->playlistPaths, paths({"clip1.mp4"}));
         QCOMPARE(w->currentIndex, 0);
         QVERIFY(w->status->isVisible());
-        QCOMPARE(w->status->text(), QStringLiteral("No playable media in the folder %1.")
-                                        .arg(QDir::toNativeSeparators(path(QStringLiteral("bare")))));
+        QCOMPARE(w->status->text(),
+                 QStringLiteral("No playable media in the folder %1.").arg(QDir::toNativeSeparators(path(folder))));
+        QCOMPARE(w->status->textFormat(), Qt::PlainText);
     }
 
     void addToPlaylist_data()
