@@ -6,6 +6,7 @@
 #include <atomic>
 
 class QLabel;
+class QProgressBar;
 
 // The modal progress dialog of an encrypt or decrypt job. Cancel, Escape and
 // the close button only ask the job to stop; the dialog stays until the job
@@ -13,12 +14,23 @@ class QLabel;
 class CryptoProgressDialog : public QDialog
 {
 public:
-    CryptoProgressDialog(std::atomic<bool> *cancelFlag, QWidget *parent);
+    // The texts are the caller's, already in the interface language.
+    struct Texts
+    {
+        QString title;
+        QString working;
+        QString cancelling;
+        QString cancel;
+    };
+    CryptoProgressDialog(std::atomic<bool> *cancelFlag, const Texts &texts, const QString &outputPath,
+                         QWidget *parent);
     ~CryptoProgressDialog() override;
 
     void reject() override;
 
     QLabel *statusLabel = nullptr;
+    QLabel *outputLabel = nullptr;
+    QProgressBar *progressBar = nullptr;
     QString cancellingText;
     std::atomic<bool> *cancelFlag = nullptr;
 };

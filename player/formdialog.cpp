@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,16 @@ QDialogButtonBox *makeOkCancel(QDialog *dialog, const QString &okText, const QSt
     buttons->button(QDialogButtonBox::Cancel)->setText(cancelText);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+QLabel *makeNameLabel(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->ensurePolished();
+    label->setText(QFontMetrics(label->font()).elidedText(name, Qt::ElideMiddle, nameWidth));
+    label->setToolTip(name);
+    return label;
 }
 
 QLineEdit *makePasswordField(const QString &objectName, QWidget *parent)

@@ -14,6 +14,11 @@ QLabel *makeErrorLine(const QString &objectName, const QString &text, QWidget *p
 // OK and Cancel with the given texts. Cancel rejects the dialog; OK is left to
 // the caller, which closes the dialog only once the entry is accepted.
 QDialogButtonBox *makeOkCancel(QDialog *dialog, const QString &okText, const QString &cancelText);
+// A file name or path on one line, never wider than nameWidth pixels: a
+// longer one, which cannot wrap without spaces, loses its middle, so its start
+// and its end stay readable; the full text is the tool tip.
+constexpr int nameWidth = 480;
+QLabel *makeNameLabel(const QString &name, QWidget *parent);
 // A passphrase field: what is typed stays hidden.
 QLineEdit *makePasswordField(const QString &objectName, QWidget *parent);
 // Empties a passphrase field. Unlike clear(), setting the text also drops

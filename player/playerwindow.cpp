@@ -123,6 +123,7 @@ void PlayerWindow::connectSignals()
     connect(model, &QAbstractItemModel::rowsRemoved, playlistCount, refreshCount);
     connect(model, &QAbstractItemModel::modelReset, playlistCount, refreshCount);
     connect(playlist, &QListWidget::customContextMenuRequested, this, &PlayerWindow::showPlaylistMenu);
+    connect(addToPlaylistAction, &QAction::triggered, this, &PlayerWindow::addFiles);
     connect(playlistAction, &QAction::toggled, this, &PlayerWindow::setPlaylistWanted);
     connect(playlist, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { playIndex(playlist->row(item), -1); });
@@ -196,11 +197,13 @@ void PlayerWindow::connectSignals()
     connect(playbackPlayer, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString &errorString) { showMediaError(errorString); });
     connect(playbackPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        updateAudioBackdrop();
         if (s == QMediaPlayer::LoadedMedia)
             applyResumePosition();
         else if (s == QMediaPlayer::EndOfMedia)
             playNextEntry();
     });
+    connect(playbackPlayer, &QMediaPlayer::hasVideoChanged, this, &PlayerWindow::updateAudioBackdrop);
     connect(playbackPlayer, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
         if (seekable)
             applyResumePosition();
@@ -251,6 +254,22 @@ void PlayerWindow::resetPlayback()
     resetTimeDisplay();
     emptyState->show();
     updateWindowTitle();
+    layoutOverlays();
+}
+
+void PlayerWindow::updateAudioBackdrop()
+{
+    // Nothing loaded is resetPlayback's empty state; a switch in progress
+    // decides once its medium has loaded.
+    if (currentIndex < 0 || busy)
+        return;
+    const QMediaPlayer::MediaStatus s = playbackPlayer->mediaStatus();
+    const bool loaded = s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferingMedia
+        || s == QMediaPlayer::BufferedMedia || s == QMediaPlayer::EndOfMedia;
+    const bool audioOnly = loaded && !playbackPlayer->hasVideo();
+    if (audioOnly == !emptyState->isHidden())
+        return;
+    emptyState->setVisible(audioOnly);
     layoutOverlays();
 }
 

@@ -53,6 +53,8 @@ public:
     static QStringList localFiles(const QMimeData *mime);
     void playIndex(int index, qint64 positionMs);
     void chooseFile();
+    // The same dialog, appending what is chosen as a drop on the panel does.
+    void addFiles();
     void clearPlaylist();
     // The drop rules; false when the drop carries no local file (ignored).
     bool dropFiles(const QMimeData *mime, const QPoint &globalPos);
@@ -81,8 +83,12 @@ public:
 
     // --- chrome: widget tree, style, overlays, title bar (playerwindow_chrome.cpp)
     void layoutOverlays();
+    // The backdrop's caption: the drop invitation, or the current entry's name.
+    void updateBackdropText();
     void updateWindowTitle();
     static QToolButton *makeButton(const QString &iconName, const QString &toolTip, QWidget *parent);
+    // The dark palette and style sheet every dialog of the window shares.
+    static void applyDialogLook(QWidget *dialog);
 
     // --- full screen and the event filter (playerwindow_fullscreen.cpp)
     void revealControls();
@@ -155,11 +161,14 @@ private:
     void unloadPlayback();
     // Media-status reactions of the main player.
     void applyResumePosition();
+    // An entry without a picture plays over the backdrop instead of black.
+    void updateAudioBackdrop();
     void playNextEntry();
 
     // --- playlist
     // One card row for a path; the session restore builds rows the same way.
     void appendPlaylistRow(const QString &path);
+    void chooseFiles(bool append);
     void removeEntry(int row);
     void showPlaylistMenu(const QPoint &pos);
 
@@ -208,6 +217,8 @@ private:
     // Beside the source, or as answered in the save dialog; empty when that
     // dialog was cancelled.
     QString chooseOutputPath(const QString &source, bool encrypt, const QString &originalName);
+    // The save dialog, opened on the proposed path; empty when cancelled.
+    QString askSavePath(const QString &proposal);
     // Runs the job on the global thread pool behind the progress dialog and
     // wipes password once the job holds its own copy.
     vcrypt::Result runOperation(const QString &source, const QString &output, QString &password, bool encrypt);
@@ -271,6 +282,7 @@ public:
     QAction *basicSettingsAction = nullptr;
     QAction *instructionsAction = nullptr;
     QAction *aboutAction = nullptr;
+    QAction *addToPlaylistAction = nullptr;
     QTranslator qtTranslator;
     QJsonObject strings;
     QString languageCode = QStringLiteral("zh_CN");

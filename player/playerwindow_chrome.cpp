@@ -15,6 +15,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
@@ -48,8 +50,10 @@ QToolButton#windowMinimizeButton:pressed { background: #b68a3d; }
 QToolButton#windowMaximizeButton:pressed { background: #419b77; }
 QMenuBar { background: transparent; color: #abc6d6; padding: 4px 4px; }
 QMenuBar::item { padding: 5px 11px; border-radius: 5px; }
-QMenuBar::item:selected, QMenu::item:selected { background: #1b5c70; }
+QMenuBar::item:selected, QMenu::item:selected:enabled { background: #1b5c70; }
 QMenu { background: #112b3b; color: #eaf8ff; border: 1px solid #4b7c8b; }
+QMenu::item:disabled { color: #5d7a89; background: transparent; }
+QMenu::separator { height: 1px; background: #2f5466; margin: 4px 8px; }
 QLabel#brandLabel { color: #94b7c8; font-size: 15px; font-weight: 600; }
 QFrame#playlistPanel { background: #0d2536; border-left: 1px solid #436e82; }
 QWidget#playlistHeader { background: #102b3c; border-bottom: 1px solid #355f73; }
@@ -84,6 +88,42 @@ QSlider::handle:horizontal { background: #eaf8ff; width: 12px; margin: -5px 0; b
 QSlider::handle:horizontal:hover { background: #8aebed; border-color: #eaf8ff; }
 )";
 
+// The one look of every dialog the window opens (forms, progress, help,
+// message boxes, Qt's own file dialog), dark like the window around them.
+const char dialogStyle[] = R"(
+QDialog { background: #101d2b; color: #eaf8ff; }
+QLabel, QCheckBox, QRadioButton { color: #eaf8ff; }
+QTabWidget::pane { border: 1px solid #58758c; background: #101d2b; }
+QTabBar::tab { background: #1a3044; color: #eaf8ff; padding: 8px 16px; }
+QTabBar::tab:selected { background: #167b85; color: #ffffff; }
+QComboBox, QSpinBox, QLineEdit { background: #1a3044; color: #eaf8ff; border: 1px solid #58758c; border-radius: 6px; padding: 6px 10px; min-height: 24px; selection-background-color: #167b85; }
+QComboBox:hover, QSpinBox:hover, QLineEdit:hover { border-color: #49d9dd; }
+QComboBox:focus, QSpinBox:focus, QLineEdit:focus { border: 1px solid #49d9dd; }
+QComboBox:disabled, QSpinBox:disabled, QLineEdit:disabled { color: #6f8797; border-color: #34536d; }
+QComboBox { padding-right: 30px; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 25px; border: 0; }
+QComboBox::down-arrow { image: url(:/icons/chevron-down.svg); width: 16px; height: 16px; }
+QSpinBox::up-button, QSpinBox::down-button { width: 20px; background: #243e53; border: 0; }
+QSpinBox::up-arrow { image: url(:/icons/chevron-up.svg); width: 12px; height: 12px; }
+QSpinBox::down-arrow { image: url(:/icons/chevron-down.svg); width: 12px; height: 12px; }
+QComboBox QAbstractItemView { background: #1a3044; color: #eaf8ff; selection-background-color: #167b85; selection-color: #ffffff; outline: 0; }
+QPushButton { background: #243e53; color: #eaf8ff; border: 1px solid #58758c; border-radius: 6px; padding: 7px 18px; min-height: 24px; }
+QPushButton:hover { background: #30556d; border-color: #49d9dd; }
+QPushButton:pressed { background: #167b85; }
+QPushButton:default { background: #167b85; color: #ffffff; border-color: #49d9dd; }
+QPushButton:default:hover { background: #22939c; }
+QPushButton:disabled { background: #1a2c3b; color: #6f8797; border-color: #34536d; }
+QProgressBar { background: #1a3044; color: #eaf8ff; border: 1px solid #58758c; border-radius: 6px; text-align: center; min-height: 24px; }
+QProgressBar::chunk { background: #167b85; }
+QTextBrowser, QListView, QTreeView { background: #0c2131; color: #d0e3ec; border: 1px solid #34536d; border-radius: 6px; selection-background-color: #1b5c70; selection-color: #ffffff; outline: 0; }
+QHeaderView { background: #142a3a; border: 0; }
+QHeaderView::section { background: #142a3a; color: #bbd7e2; border: 0; border-right: 1px solid #34536d; padding: 4px 8px; }
+QScrollBar:vertical { background: #0c2131; border: 0; width: 11px; margin: 3px 0; }
+QScrollBar::handle:vertical { background: #456f80; border: 1px solid #5b9aaa; border-radius: 5px; min-height: 32px; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: 0; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
+)";
+
 const char noticeStyle[] =
     "QLabel { background:#1a3044; color:#eaf8ff; border:1px solid #49d9dd; border-radius:8px; padding:10px; }";
 
@@ -114,6 +154,31 @@ QSlider *horizontalSlider(const char *name, QWidget *parent, int maximum)
 }
 
 } // namespace
+
+void PlayerWindow::applyDialogLook(QWidget *dialog)
+{
+    // The palette reaches what the sheet does not name: the icon areas of
+    // message boxes, item texts of Qt's views, the default font colours.
+    QPalette palette = dialog->palette();
+    const QColor text(0xea, 0xf8, 0xff);
+    const QColor muted(0x6f, 0x87, 0x97);
+    palette.setColor(QPalette::Window, QColor(0x10, 0x1d, 0x2b));
+    palette.setColor(QPalette::Base, QColor(0x0c, 0x21, 0x31));
+    palette.setColor(QPalette::AlternateBase, QColor(0x12, 0x2a, 0x3b));
+    palette.setColor(QPalette::Button, QColor(0x24, 0x3e, 0x53));
+    palette.setColor(QPalette::Highlight, QColor(0x1b, 0x5c, 0x70));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, QColor(0x11, 0x2b, 0x3b));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                     QPalette::ToolTipText, QPalette::BrightText}) {
+        palette.setColor(role, text);
+        palette.setColor(QPalette::Disabled, role, muted);
+    }
+    palette.setColor(QPalette::PlaceholderText, muted);
+    palette.setColor(QPalette::Link, QColor(0x8a, 0xeb, 0xed));
+    dialog->setPalette(palette);
+    dialog->setStyleSheet(QLatin1String(dialogStyle));
+}
 
 QToolButton *PlayerWindow::makeButton(const QString &iconName, const QString &toolTip, QWidget *parent)
 {
@@ -201,6 +266,8 @@ void PlayerWindow::buildUi()
     emptyLayout->setContentsMargins(30, 24, 30, 30);
     dropTitle = named(new QLabel(text(QStringLiteral("empty.title")), emptyState), "dropTitle");
     dropTitle->setAlignment(Qt::AlignLeft);
+    // It also shows file names, which are never markup.
+    dropTitle->setTextFormat(Qt::PlainText);
     dropHint = named(new QLabel(text(QStringLiteral("empty.hint")), emptyState), "dropHint");
     dropHint->setAlignment(Qt::AlignLeft);
     dropHint->setWordWrap(true);
@@ -210,6 +277,8 @@ void PlayerWindow::buildUi()
 
     status = named(new QLabel(this), "status");
     status->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Its messages quote file and folder names, which are never markup.
+    status->setTextFormat(Qt::PlainText);
     status->hide();
 
     playlistNotice = named(new QLabel(this), "playlistNotice");
@@ -281,6 +350,12 @@ void PlayerWindow::buildUi()
     playlistAction = named(viewMenu->addAction(text(QStringLiteral("menu.playlist"))), "playlistAction");
     playlistAction->setCheckable(true);
     playlistAction->setChecked(playlistVisible);
+    viewMenu->addSeparator();
+    addToPlaylistAction = named(viewMenu->addAction(text(QStringLiteral("playlist.add"))), "addToPlaylistAction");
+    addToPlaylistAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    addToPlaylistAction->setShortcutContext(Qt::WindowShortcut);
+    // Held by the window as well, so the key works while the menu is closed.
+    addAction(addToPlaylistAction);
     settingsMenu = named(menuBar->addMenu(text(QStringLiteral("menu.settings"))), "settingsMenu");
     basicSettingsAction =
         named(settingsMenu->addAction(text(QStringLiteral("menu.basicSettings"))), "basicSettingsAction");
@@ -322,21 +397,26 @@ void PlayerWindow::layoutOverlays()
     }
 
     const int m = full ? 18 : 12;
+    const bool panelFloats = full && playlistFloating;
+    const int panelWidth = v.width() <= 542 ? 180 : v.width() >= 840 ? 280 : v.width() / 3;
+    if (panelFloats) {
+        playlistPanel->setFixedWidth(panelWidth);
+        playlistPanel->setGeometry(v.right() - panelWidth + 1, v.top(), panelWidth, v.height());
+    }
     if (full) {
-        const int w = std::min(v.width() - 36, 1100);
-        controls->setGeometry(v.left() + (v.width() - w) / 2, v.bottom() - 81, w, 64);
+        // The bar is centred in the part of the video the panel leaves free
+        // whenever the panel comes up with it, so the two never overlap.
+        const int freeWidth = panelFloats && playlistVisible ? v.width() - panelWidth : v.width();
+        const int w = std::clamp(freeWidth - 36, 0, 1100);
+        controls->setGeometry(v.left() + (freeWidth - w) / 2, v.bottom() - 81, w, 64);
     } else {
         controls->setGeometry(footerSlot->geometry());
-    }
-    if (full && playlistFloating) {
-        const int p = v.width() <= 542 ? 180 : v.width() >= 840 ? 280 : v.width() / 3;
-        playlistPanel->setFixedWidth(p);
-        playlistPanel->setGeometry(v.right() - p + 1, v.top(), p, v.height());
     }
     // Beside the floating panel, not over its header.
     const int buttonRight = full && playlistFloating && playlistPanel->isVisible() ? playlistPanel->x() - 1 : v.right();
     fullScreenButton->move(buttonRight - m - 37, v.top() + m);
     emptyState->setGeometry(v);
+    updateBackdropText();
     status->move(v.left() + m, v.top() + m);
     playlistNotice->setFixedWidth(std::clamp(v.width() - 24, 1, 520));
     playlistNotice->adjustSize();
@@ -352,6 +432,23 @@ void PlayerWindow::layoutOverlays()
     playlistNotice->raise();
     windowOutline->setGeometry(0, 0, width(), height());
     windowOutline->raise();
+}
+
+void PlayerWindow::updateBackdropText()
+{
+    // With an entry current, the backdrop stands in for a missing picture and
+    // carries the entry's name; otherwise it invites a drop.
+    const bool entry = currentIndex >= 0 && currentIndex < playlistPaths.size();
+    if (!entry) {
+        dropTitle->setText(text(QStringLiteral("empty.title")));
+        dropHint->show();
+        return;
+    }
+    const QString name = QFileInfo(playlistPaths.at(currentIndex)).fileName();
+    dropTitle->ensurePolished();
+    const int room = qMax(0, emptyState->width() - 60);
+    dropTitle->setText(QFontMetrics(dropTitle->font()).elidedText(name, Qt::ElideMiddle, room));
+    dropHint->hide();
 }
 
 void PlayerWindow::updateWindowTitle()

@@ -62,13 +62,10 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         dialog.setLayoutDirection(Qt::LeftToRight);
         dialog.setWindowTitle(text(QStringLiteral("encrypted.title")));
         dialog.setMinimumWidth(400);
-        dialog.setStyleSheet(QStringLiteral(
-            "QDialog { background:#101d2b; } QLabel { color:#eaf8ff; } QLineEdit { background:#1a3044; "
-            "color:#eaf8ff; padding:8px; border:1px solid #34536d; border-radius:6px; }"));
+        applyDialogLook(&dialog);
         auto *layout = new QVBoxLayout(&dialog);
-        auto *fileLabel = new QLabel(QFileInfo(path).fileName(), &dialog);
-        fileLabel->setTextFormat(Qt::PlainText);
-        fileLabel->setWordWrap(true);
+        auto *fileLabel = makeNameLabel(QFileInfo(path).fileName(), &dialog);
+        fileLabel->setObjectName(QStringLiteral("encryptedFileName"));
         layout->addWidget(fileLabel);
         auto *prompt = new QLabel(text(QStringLiteral("encrypted.prompt")), &dialog);
         prompt->setWordWrap(true);

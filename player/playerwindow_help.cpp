@@ -1,24 +1,28 @@
-// Help: the user guide and the about box, both small modal dialogs built
-// anew on each opening so that they always speak the current language.
+// Help: the user guide and the about box, modal dialogs built anew on each
+// opening so that they always speak the current language.
 #include "playerwindow.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString programVersion = QStringLiteral("0.13.2");
 
-const QString helpStyle = QStringLiteral(
-        "QDialog { background: #101d2b; }"
-        "QLabel { color: #eaf8ff; }"
-        "QPushButton { background: #243e53; color: #eaf8ff; border: 1px solid #58758c;"
-        " border-radius: 6px; padding: 7px 18px; }"
-        "QPushButton:hover { background: #30556d; border-color: #49d9dd; }");
+// The guide of the language, from the resource beside its catalogue.
+QString guideText(const QString &code)
+{
+    QFile file(QStringLiteral(":/languages/guide_%1.md").arg(code));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
 
 } // namespace
 
@@ -31,7 +35,9 @@ void PlayerWindow::showHelp(bool about)
     dialog.setLayoutDirection(Qt::LeftToRight);
     dialog.setWindowTitle(text(about ? QStringLiteral("menu.about") : QStringLiteral("menu.instructions")));
     dialog.setMinimumSize(400, 220);
-    dialog.setStyleSheet(helpStyle);
+    if (!about)
+        dialog.resize(620, 560);
+    applyDialogLook(&dialog);
 
     auto *layout = new QVBoxLayout(&dialog);
     if (about) {
@@ -48,8 +54,14 @@ void PlayerWindow::showHelp(bool about)
         info->setWordWrap(true);
         info->setText(text(QStringLiteral("about.info")).arg(programVersion, QString::fromLatin1(qVersion())));
         layout->addWidget(info);
+        layout->addStretch();
+    } else {
+        auto *guide = new QTextBrowser(&dialog);
+        guide->setObjectName(QStringLiteral("guideText"));
+        guide->setOpenLinks(false);
+        guide->setMarkdown(guideText(languageCode));
+        layout->addWidget(guide, 1);
     }
-    layout->addStretch();
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(text(QStringLiteral("common.ok")));

@@ -91,8 +91,9 @@ void PlayerWindow::retranslateUi()
     playlistDelegate->normalTypeText = text(QStringLiteral("playlist.normalType"));
     playlist->viewport()->update();
 
-    dropTitle->setText(text(QStringLiteral("empty.title")));
+    updateBackdropText();
     dropHint->setText(text(QStringLiteral("empty.hint")));
+    addToPlaylistAction->setText(text(QStringLiteral("playlist.add")));
 
     setTipAndName(openButton, text(QStringLiteral("button.open"))
                   .arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));

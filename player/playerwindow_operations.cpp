@@ -60,6 +60,7 @@ void PlayerWindow::showOperationError(const QString &message)
     QMessageBox box(QMessageBox::Warning, text(QStringLiteral("operation.errorTitle")), message,
                     QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
+    applyDialogLook(&box);
     box.addButton(text(QStringLiteral("common.ok")), QMessageBox::AcceptRole);
     box.exec();
 }
@@ -71,10 +72,7 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
     dialog.setLayoutDirection(Qt::LeftToRight);
     dialog.setWindowTitle(text(encrypt ? QStringLiteral("playlist.encrypt") : QStringLiteral("playlist.decrypt")));
     dialog.setMinimumWidth(420);
-    dialog.setStyleSheet(QStringLiteral(
-        "QDialog { background:#101d2b; } QLabel { color:#eaf8ff; } QLineEdit { background:#1a3044; "
-        "color:#eaf8ff; padding:8px; border:1px solid #58758c; } QPushButton { background:#243e53; "
-        "color:#eaf8ff; padding:8px 18px; }"));
+    applyDialogLook(&dialog);
     auto *layout = new QVBoxLayout(&dialog);
     auto *prompt = new QLabel(
         text(encrypt ? QStringLiteral("operation.encryptPrompt") : QStringLiteral("encrypted.prompt")), &dialog);
@@ -136,44 +134,30 @@ QString PlayerWindow::chooseOutputPath(const QString &source, bool encrypt, cons
     if (saveBesideSource())
         return unique;
     // Taken as answered: an existing file chosen here is refused by the job.
-    return QFileDialog::getSaveFileName(this, text(QStringLiteral("operation.saveTitle")), unique,
-                                        text(QStringLiteral("dialog.allFiles")), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return askSavePath(unique);
+}
+
+QString PlayerWindow::askSavePath(const QString &proposal)
+{
+    QFileDialog dialog(this, text(QStringLiteral("operation.saveTitle")), proposal,
+                       text(QStringLiteral("dialog.allFiles")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    applyDialogLook(&dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 vcrypt::Result PlayerWindow::runOperation(const QString &source, const QString &output, QString &password,
                                           bool encrypt)
 {
     std::atomic<bool> cancel{false};
-    CryptoProgressDialog dialog(&cancel, this);
-    dialog.setObjectName(QStringLiteral("cryptoProgressDialog"));
-    dialog.cancellingText = text(QStringLiteral("operation.cancelling"));
-    dialog.setWindowTitle(text(encrypt ? QStringLiteral("playlist.encrypt") : QStringLiteral("playlist.decrypt")));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setLayoutDirection(Qt::LeftToRight);
-    dialog.setMinimumWidth(440);
-    dialog.setStyleSheet(QStringLiteral(
-        "QDialog { background:#101d2b; } QLabel { color:#eaf8ff; } QProgressBar { background:#1a3044; "
-        "color:#eaf8ff; border:1px solid #58758c; border-radius:6px; text-align:center; min-height:24px; } "
-        "QProgressBar::chunk { background:#167b85; } QPushButton { background:#243e53; color:#eaf8ff; "
-        "padding:8px 18px; }"));
-    auto *layout = new QVBoxLayout(&dialog);
-    dialog.statusLabel = new QLabel(
-        text(encrypt ? QStringLiteral("operation.encrypting") : QStringLiteral("operation.decrypting")), &dialog);
-    layout->addWidget(dialog.statusLabel);
-    auto *outputLabel = new QLabel(output, &dialog);
-    outputLabel->setTextFormat(Qt::PlainText);
-    outputLabel->setWordWrap(true);
-    layout->addWidget(outputLabel);
-    QProgressBar *bar = new QProgressBar(&dialog);
-    bar->setObjectName(QStringLiteral("cryptoProgress"));
-    bar->setRange(0, 100);
-    bar->setValue(0);
-    layout->addWidget(bar);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Cancel)->setText(text(QStringLiteral("common.cancel")));
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &CryptoProgressDialog::reject);
-    layout->addWidget(buttons);
+    const CryptoProgressDialog::Texts texts{
+        text(encrypt ? QStringLiteral("playlist.encrypt") : QStringLiteral("playlist.decrypt")),
+        text(encrypt ? QStringLiteral("operation.encrypting") : QStringLiteral("operation.decrypting")),
+        text(QStringLiteral("operation.cancelling")), text(QStringLiteral("common.cancel"))};
+    CryptoProgressDialog dialog(&cancel, texts, output, this);
+    applyDialogLook(&dialog);
+    QProgressBar *bar = dialog.progressBar;
 
     QFutureWatcher<vcrypt::Result> watcher;
     connect(&watcher, &QFutureWatcherBase::finished, &dialog, [&] {

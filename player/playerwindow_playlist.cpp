@@ -2,9 +2,10 @@
 
 #include "cinemabackdrop.h"
 #include "encrypteddevice.h"
+#include "mediafiledialog.h"
 
 #include <QCollator>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QSet>
 #include <QUrl>
 
@@ -48,9 +50,32 @@ void sortNaturally(QStringList &paths)
     });
 }
 
-QString regularFile(const QString &path)
+// What a drop may carry: files, and folders whose media openFiles adds.
+QString fileOrFolder(const QString &path)
 {
-    return QFileInfo(path).isFile() ? path : QString();
+    const QFileInfo info(path);
+    return info.isFile() || info.isDir() ? path : QString();
+}
+
+// Media by the type its name announces, and containers whatever their name.
+bool isPlayable(const QFileInfo &file)
+{
+    static const QMimeDatabase types;
+    const QString type = types.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name();
+    return type.startsWith(QLatin1String("video/")) || type.startsWith(QLatin1String("audio/"))
+        || EncryptedDevice::hasMarker(file.filePath());
+}
+
+// The media files directly inside a folder; its subfolders are not entered.
+QStringList playableFilesIn(const QString &folder)
+{
+    QStringList files;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable);
+    for (const QFileInfo &entry : entries) {
+        if (isPlayable(entry))
+            files.append(entry.absoluteFilePath());
+    }
+    return files;
 }
 
 } // namespace
@@ -60,11 +85,26 @@ void PlayerWindow::openFiles(const QStringList &paths, bool append)
     if (busy || paths.isEmpty())
         return;
 
+    // A folder stands for the media directly inside it.
+    QStringList files;
+    QStringList emptyFolders;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            files.append(path);
+            continue;
+        }
+        const QStringList inside = playableFilesIn(info.absoluteFilePath());
+        if (inside.isEmpty())
+            emptyFolders.append(info.absoluteFilePath());
+        files.append(inside);
+    }
+
     const QSet<QString> listed = append ? canonicalPaths(playlistPaths) : QSet<QString>();
     QSet<QString> batched;
     QStringList batch;
     bool duplicate = false;
-    for (const QString &path : paths) {
+    for (const QString &path : std::as_const(files)) {
         const QFileInfo info(path);
         if (!info.isFile())
             continue;
@@ -101,6 +141,11 @@ void PlayerWindow::openFiles(const QStringList &paths, bool append)
         layoutOverlays();
         noticeTimer.start();
     }
+    // Said after any playback has started, which would hide it again.
+    if (!emptyFolders.isEmpty()) {
+        const QString folder = QDir::toNativeSeparators(emptyFolders.first());
+        showStatusText(text(QStringLiteral("playlist.folderEmpty")).arg(folder));
+    }
 }
 
 void PlayerWindow::appendPlaylistRow(const QString &path)
@@ -117,7 +162,7 @@ QStringList PlayerWindow::localFiles(const QMimeData *mime)
     QStringList files;
     const auto urls = mime->urls();
     for (const QUrl &url : urls) {
-        const QString file = regularFile(url.toLocalFile());
+        const QString file = fileOrFolder(url.toLocalFile());
         if (!file.isEmpty())
             files.append(file);
     }
@@ -127,14 +172,14 @@ QStringList PlayerWindow::localFiles(const QMimeData *mime)
     const QString macFormat = QStringLiteral("public.file-url");
     if (mime->hasFormat(macFormat)) {
         const QUrl url = QUrl::fromEncoded(mime->data(macFormat).trimmed(), QUrl::TolerantMode);
-        const QString file = regularFile(url.toLocalFile());
+        const QString file = fileOrFolder(url.toLocalFile());
         if (!file.isEmpty())
             return {file};
     }
 
     if (mime->hasText()) {
         const QString textValue = mime->text().trimmed();
-        const QString file = regularFile(textValue.startsWith(QLatin1String("file:"))
+        const QString file = fileOrFolder(textValue.startsWith(QLatin1String("file:"))
                                              ? QUrl(textValue).toLocalFile()
                                              : textValue);
         if (!file.isEmpty())
@@ -204,12 +249,24 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
 
 void PlayerWindow::chooseFile()
 {
+    chooseFiles(false);
+}
+
+void PlayerWindow::addFiles()
+{
+    chooseFiles(true);
+}
+
+void PlayerWindow::chooseFiles(bool append)
+{
+    if (busy)
+        return;
     restoreCursor();
-    QFileDialog dialog(this, text(QStringLiteral("dialog.openTitle")));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
+    MediaFileDialog dialog(this, text(QStringLiteral("dialog.openTitle")));
+    applyDialogLook(&dialog);
     dialog.setNameFilters({text(QStringLiteral("dialog.mediaFiles")), text(QStringLiteral("dialog.allFiles"))});
     if (dialog.exec() == QDialog::Accepted)
-        openFiles(dialog.selectedFiles(), false);
+        openFiles(dialog.selectedFiles(), append);
     if (isFullScreen() && controls->isHidden())
         blankCursor();
 }
@@ -258,6 +315,8 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
     menu.addSeparator();
     QAction *encrypt = menu.addAction(text(QStringLiteral("playlist.encrypt")));
     QAction *decrypt = menu.addAction(text(QStringLiteral("playlist.decrypt")));
+    menu.addSeparator();
+    menu.addAction(addToPlaylistAction);
     remove->setEnabled(isRow);
     clear->setEnabled(!playlistPaths.isEmpty());
     encrypt->setEnabled(isRow && !encrypted);

@@ -25,31 +25,6 @@ namespace {
 
 const QString saveBesideSourceKey = QStringLiteral("crypto/saveBesideSource");
 
-const QString settingsStyle = QStringLiteral(
-        "QDialog { background: #101d2b; color: #eaf8ff; }"
-        "QLabel, QCheckBox { color: #eaf8ff; }"
-        "QTabWidget::pane { border: 1px solid #58758c; background: #101d2b; }"
-        "QTabBar::tab { background: #1a3044; color: #eaf8ff; padding: 8px 16px; }"
-        "QTabBar::tab:selected { background: #167b85; color: #ffffff; }"
-        "QComboBox, QSpinBox, QLineEdit { background: #1a3044; color: #eaf8ff; border: 1px solid #58758c;"
-        " border-radius: 6px; padding: 6px 10px; min-height: 24px; }"
-        "QComboBox:hover, QSpinBox:hover { border-color: #49d9dd; }"
-        "QComboBox:focus, QSpinBox:focus { border: 1px solid #49d9dd; }"
-        "QComboBox { padding-right: 30px; }"
-        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 25px; border: 0; }"
-        "QComboBox::down-arrow { image: url(:/icons/chevron-down.svg); width: 16px; height: 16px; }"
-        "QSpinBox::up-button, QSpinBox::down-button { width: 20px; background: #243e53; border: 0; }"
-        "QSpinBox::up-arrow { image: url(:/icons/chevron-up.svg); width: 12px; height: 12px; }"
-        "QSpinBox::down-arrow { image: url(:/icons/chevron-down.svg); width: 12px; height: 12px; }"
-        "QComboBox QAbstractItemView { background: #1a3044; color: #eaf8ff; selection-background-color: #167b85;"
-        " selection-color: #ffffff; outline: 0; }"
-        "QPushButton { background: #243e53; color: #eaf8ff; border: 1px solid #58758c; border-radius: 6px;"
-        " padding: 7px 18px; min-height: 24px; }"
-        "QPushButton:hover { background: #30556d; border-color: #49d9dd; }"
-        "QPushButton:pressed { background: #167b85; }"
-        "QPushButton:default { background: #167b85; color: #ffffff; border-color: #49d9dd; }"
-        "QPushButton:default:hover { background: #22939c; }");
-
 // A label followed by its field, on one line.
 QHBoxLayout *fieldRow(QLabel *label, QWidget *field)
 {
@@ -71,7 +46,7 @@ void PlayerWindow::showSettings(bool basic)
     holdControls();
 
     QDialog dialog(this);
-    dialog.setStyleSheet(settingsStyle);
+    applyDialogLook(&dialog);
     auto *tabs = new QTabWidget(&dialog);
     tabs->setObjectName(QStringLiteral("settingsTabs"));
 

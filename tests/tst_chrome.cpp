@@ -4,6 +4,7 @@
 // surfaces.
 
 #include "cinemabackdrop.h"
+#include "modalwatcher.h"
 #include "playerwindow.h"
 #include "playlistcarddelegate.h"
 #include "testmedia.h"
@@ -11,6 +12,7 @@
 #include "videocanvas.h"
 #include "windowoutline.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QFileOpenEvent>
 #include <QFrame>
@@ -20,6 +22,7 @@
 #include <QMediaPlayer>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -127,16 +130,12 @@ private slots:
         QVERIFY(!w->openButton->isVisible() && !w->volumeSlider->isVisible());
         QVERIFY(w->playButton->isVisible() && w->positionSlider->isVisible());
         const QRect v = w->videoSurface->geometry();
-        const int barWidth = qMin(v.width() - 36, 1100);
-        QCOMPARE(w->controls->geometry(),
-                 QRect(v.left() + (v.width() - barWidth) / 2, v.bottom() - 81, barWidth, 64));
         const int panelWidth = v.width() <= 542 ? 180 : v.width() >= 840 ? 280 : v.width() / 3;
         QCOMPARE(w->playlistPanel->geometry(), QRect(v.right() - panelWidth + 1, v.top(), panelWidth, v.height()));
-        // Where they overlap, the control bar lies above the floating panel.
-        const QPoint overlap = w->controls->geometry().center() + QPoint(barWidth / 2 - 8, 0);
-        QVERIFY(w->playlistPanel->geometry().contains(overlap));
-        QWidget *top = w->childAt(overlap);
-        QVERIFY(top == w->controls || w->controls->isAncestorOf(top));
+        // The bar is centred in the video the panel leaves free.
+        const int barWidth = qMin(v.width() - panelWidth - 36, 1100);
+        QCOMPARE(w->controls->geometry(),
+                 QRect(v.left() + (v.width() - panelWidth - barWidth) / 2, v.bottom() - 81, barWidth, 64));
         // The button keeps clear of the floating panel's header.
         QCOMPARE(w->fullScreenButton->pos(), QPoint(v.right() - panelWidth - 18 - 37, v.top() + 18));
         QCOMPARE(qAlpha(w->grab().toImage().pixel(0, 0)), 255);
@@ -193,6 +192,54 @@ private slots:
         QVERIFY(!w->playlistPanel->isVisible());
         w->revealControls();
         QVERIFY(w->playlistPanel->isVisible());
+    }
+
+    void fullScreenBarKeepsClearOfThePanel_data()
+    {
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<bool>("panelWanted");
+        QTest::addColumn<int>("barWidth");
+        // Panel 180 up to 542, a third up to 839, then 280; the bar takes
+        // what is left less 36, at most 1100.
+        QTest::newRow("narrow") << 520 << true << 520 - 180 - 36;
+        QTest::newRow("a third") << 700 << true << 700 - 233 - 36;
+        QTest::newRow("1366") << 1366 << true << 1366 - 280 - 36;
+        QTest::newRow("1600") << 1600 << true << 1100;
+        QTest::newRow("1920") << 1920 << true << 1100;
+        QTest::newRow("3840") << 3840 << true << 1100;
+        QTest::newRow("1600 without panel") << 1600 << false << 1100;
+        QTest::newRow("1000 without panel") << 1000 << false << 964;
+    }
+
+    void fullScreenBarKeepsClearOfThePanel()
+    {
+        QFETCH(int, screenWidth);
+        QFETCH(bool, panelWanted);
+        QFETCH(int, barWidth);
+        auto w = shownWindow();
+        QVERIFY(w);
+        w->playlistAction->setChecked(panelWanted);
+        w->toggleFullScreen();
+        QTRY_VERIFY(w->playlistFloating);
+        w->revealControls();
+        QCOMPARE(w->playlistPanel->isVisible(), panelWanted);
+        // The video area as a screen of that width would give it.
+        w->videoSurface->setGeometry(0, 0, screenWidth, 900);
+        w->layoutOverlays();
+        const QRect v = w->videoSurface->geometry();
+        const QRect bar = w->controls->geometry();
+        QCOMPARE(bar.width(), barWidth);
+        QCOMPARE(bar.bottom(), v.bottom() - 18);
+        QVERIFY(bar.left() >= v.left() + 18);
+        if (panelWanted) {
+            const QRect panel = w->playlistPanel->geometry();
+            QVERIFY2(!bar.intersects(panel), qPrintable(QStringLiteral("bar ends at %1, panel starts at %2")
+                                                             .arg(bar.right()).arg(panel.left())));
+            // Centred in the free part: equal margins left and right.
+            QCOMPARE(bar.left() - v.left(), panel.left() - bar.right() - 1);
+        } else {
+            QCOMPARE(bar.left() - v.left(), v.right() - bar.right());
+        }
     }
 
     void fullScreenKeys_data()
@@ -373,6 +420,60 @@ private slots:
             const QRgb pixel = rule.widget->grab().toImage().pixel(rule.at);
             QCOMPARE(pixel & 0xffffff, rule.colour);
         }
+    }
+
+    void dialogsShareTheDarkLook_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("about") << "about";
+        QTest::newRow("user guide") << "guide";
+        QTest::newRow("warning box") << "warning";
+        QTest::newRow("open dialog") << "open";
+        QTest::newRow("add dialog") << "add";
+        QTest::newRow("operation passphrase") << "operation";
+    }
+
+    void dialogsShareTheDarkLook()
+    {
+        QFETCH(QString, route);
+        auto w = shownWindow();
+        QVERIFY(w);
+        QRgb background = 0;
+        QColor textColour;
+        QColor buttonText;
+        bool seen = false;
+        ModalWatcher watcher([&](QWidget *modal) {
+            if (!modal->isVisible())
+                return false;
+            seen = true;
+            // A corner inside the frame, where no child widget lies.
+            background = modal->grab().toImage().pixel(2, 2) & 0xffffff;
+            textColour = modal->palette().color(QPalette::WindowText);
+            if (auto *button = modal->findChild<QPushButton *>())
+                buttonText = button->grab().toImage().pixelColor(2, button->height() / 2);
+            static_cast<QDialog *>(modal)->reject();
+            return true;
+        });
+        if (route == QLatin1String("about")) {
+            w->showHelp(true);
+        } else if (route == QLatin1String("guide")) {
+            w->showHelp(false);
+        } else if (route == QLatin1String("warning")) {
+            w->showOperationError(QStringLiteral("Something went wrong."));
+        } else if (route == QLatin1String("open")) {
+            w->chooseFile();
+        } else if (route == QLatin1String("add")) {
+            w->addFiles();
+        } else {
+            w->openFiles({clip}, false);
+            w->processPlaylistFile(0, true);
+        }
+        QVERIFY(seen);
+        QCOMPARE(background, 0x101d2bu);
+        QCOMPARE(textColour, QColor(0xea, 0xf8, 0xff));
+        // Buttons are dark too, never Qt's light grey.
+        if (buttonText.isValid())
+            QVERIFY2(buttonText.lightness() < 110, qPrintable(buttonText.name()));
     }
 
     void playlistCards_data()

@@ -2,6 +2,7 @@
 // retranslation, through the real window and the real media backend.
 #include <QAction>
 #include <QAudioOutput>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -15,11 +16,13 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolButton>
 
 #include <memory>
 
+#include "modalwatcher.h"
 #include "playerwindow.h"
 #include "playlistcarddelegate.h"
 #include "testmedia.h"
@@ -147,6 +150,8 @@ private slots:
     void startupLanguage();
     void retranslate_data();
     void retranslate();
+    void userGuide_data();
+    void userGuide();
 
 private:
     std::unique_ptr<PlayerWindow> makeWindow(const QVariantMap &settings = {});
@@ -220,7 +225,7 @@ void LanguageTest::catalogue()
     const QJsonObject catalogue = document.object();
     const QJsonObject english = PlayerWindow::languageStrings(QStringLiteral("en_US"));
 
-    QCOMPARE(catalogue.size(), 74);
+    QCOMPARE(catalogue.size(), 76);
     QCOMPARE(catalogue.keys(), english.keys());
     const QRegularExpression keyForm(QStringLiteral(
             "^(about|app|button|common|dialog|empty|encrypted|language|menu|operation|playlist"
@@ -548,6 +553,55 @@ void LanguageTest::retranslate()
     }
     for (const QString &text : shown)
         QCOMPARE(text, expected);
+}
+
+void LanguageTest::userGuide_data()
+{
+    QTest::addColumn<QString>("code");
+    for (const QString &code : PlayerWindow::supportedLanguages())
+        QTest::newRow(qPrintable(code)) << code;
+}
+
+void LanguageTest::userGuide()
+{
+    QFETCH(QString, code);
+    QFile file(QStringLiteral(":/languages/guide_%1.md").arg(code));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString guide = QString::fromUtf8(file.readAll());
+    QVERIFY(guide.startsWith(QStringLiteral("# ")));
+    // It names the commands as this language's menus show them (without
+    // their ellipsis), the keys and the tool.
+    const QJsonObject catalogue = PlayerWindow::languageStrings(code);
+    for (const char *key : {"playlist.add", "playlist.encrypt", "playlist.decrypt", "menu.basicSettings",
+                            "menu.playbackSettings"}) {
+        const QString named = catalogue.value(QLatin1String(key)).toString().remove(QChar(0x2026));
+        QVERIFY2(guide.contains(named), qPrintable(QStringLiteral("%1 does not name %2").arg(code, named)));
+    }
+    for (const char *word : {"Ctrl+O", ".lockclip", "cinevault-crypt encrypt",
+                             "cinevault-crypt decrypt", "--passphrase-file"})
+        QVERIFY2(guide.contains(QLatin1String(word)), word);
+
+    // Help, User guide shows it in the window's language.
+    auto window = makeWindow({{QStringLiteral("view/language"), code}});
+    window->show();
+    QString shown;
+    QString title;
+    ModalWatcher watcher([&](QWidget *modal) {
+        if (modal->objectName() != QLatin1String("instructionsDialog"))
+            return false;
+        title = modal->windowTitle();
+        if (auto *browser = modal->findChild<QTextBrowser *>(QStringLiteral("guideText")))
+            shown = browser->toPlainText();
+        static_cast<QDialog *>(modal)->accept();
+        return true;
+    });
+    window->instructionsAction->trigger();
+    QCOMPARE(title, catalogue.value(QStringLiteral("menu.instructions")).toString());
+    const QString heading = guide.section(QLatin1Char('\n'), 0, 0).mid(2);
+    QVERIFY2(shown.startsWith(heading), qPrintable(shown.left(80)));
+    QVERIFY(shown.contains(catalogue.value(QStringLiteral("playlist.encrypt")).toString()));
+    // Rendered, not shown as mark-up.
+    QVERIFY(!shown.contains(QStringLiteral("**")) && !shown.contains(QStringLiteral("## ")));
 }
 
 QTEST_MAIN(LanguageTest)

@@ -1,3 +1,4 @@
+#include "cryptoprogressdialog.h"
 #include "encrypteddevice.h"
 #include "errortextkeys.h"
 #include "modalwatcher.h"
@@ -299,6 +300,50 @@ private slots:
         QCOMPARE(w->currentIndex, -1);
         QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
         QVERIFY(!w->busy);
+    }
+
+    void progressDialogKeepsLongPathsNarrow_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("short path") << QStringLiteral("/home/user/Videos/clip.mp4.lockclip") << false;
+        QTest::newRow("long name without spaces")
+            << QStringLiteral("/home/user/Videos/") + QString(240, QLatin1Char('n')) + QStringLiteral(".mp4.lockclip")
+            << true;
+        QTest::newRow("deep folders with spaces")
+            << QStringLiteral("/media/shared/") + QStringLiteral("Family Archive/").repeated(20)
+                   + QStringLiteral("Wedding.mp4")
+            << true;
+    }
+
+    void progressDialogKeepsLongPathsNarrow()
+    {
+        QFETCH(QString, output);
+        QFETCH(bool, elided);
+        std::atomic<bool> cancel{false};
+        CryptoProgressDialog dialog(&cancel, {QStringLiteral("Encrypt media"), QStringLiteral("Encrypting…"),
+                                              QStringLiteral("Cancelling…"), QStringLiteral("Cancel")},
+                                    output, nullptr);
+        PlayerWindow::applyDialogLook(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(dialog.width() <= 640, qPrintable(QString::number(dialog.width())));
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("cryptoOutputPath"));
+        QVERIFY(label);
+        QCOMPARE(label->toolTip(), output);
+        // Every character shown is visible: nothing is cut at the label's edge.
+        QVERIFY(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width());
+        if (!elided) {
+            QCOMPARE(label->text(), output);
+            return;
+        }
+        // The middle goes; the start of the folder and the end of the name stay.
+        const QString shown = label->text();
+        QVERIFY(shown.contains(QChar(0x2026)));
+        const QString head = shown.section(QChar(0x2026), 0, 0);
+        const QString tail = shown.section(QChar(0x2026), 1);
+        QVERIFY(head.size() >= 10 && tail.size() >= 10);
+        QVERIFY(output.startsWith(head) && output.endsWith(tail));
     }
 
     void cancelLeavesNoOutput_data()

@@ -5,6 +5,7 @@
 #include "cinemabackdrop.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
+#include "modalwatcher.h"
 #include "testmedia.h"
 #include "testsettings.h"
 #include "videocanvas.h"
@@ -14,9 +15,12 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QMimeData>
@@ -134,7 +138,7 @@ private slots:
         QTest::newRow("names differing in case only by full path")
             << none << QStringList{"c/Clip.mp4", "b/clip.mp4", "a/Clip.mp4"} << false
             << QStringList{"a/Clip.mp4", "b/clip.mp4", "c/Clip.mp4"} << 0 << false;
-        QTest::newRow("folders and missing files skipped")
+        QTest::newRow("empty folders and missing files skipped")
             << none << QStringList{"folder", "missing.mp4", "clip1.mp4"} << false << QStringList{"clip1.mp4"} << 0
             << false;
         QTest::newRow("duplicate within a batch dropped silently")
@@ -227,7 +231,7 @@ private slots:
             << QStringList{"Clip2.mp4", "clip10.mp4"} << 0;
         QTest::newRow("urls on the panel append")
             << "urls" << true << one << QStringList{"Clip2.mp4"} << true << QStringList{"clip1.mp4", "Clip2.mp4"} << 0;
-        QTest::newRow("urls skip folders")
+        QTest::newRow("urls with an empty folder")
             << "urls" << false << one << QStringList{"folder", "Clip2.mp4"} << true << QStringList{"Clip2.mp4"} << 0;
         QTest::newRow("file-url format") << "public.file-url" << false << one << QStringList{"Clip2.mp4"} << true
                                          << QStringList{"Clip2.mp4"} << 0;
@@ -235,8 +239,8 @@ private slots:
                                    << QStringList{"Clip2.mp4"} << 0;
         QTest::newRow("text file url") << "textUrl" << false << one << QStringList{"Clip2.mp4"} << true
                                        << QStringList{"Clip2.mp4"} << 0;
-        QTest::newRow("folder only is refused")
-            << "urls" << false << one << QStringList{"folder"} << false << one << 0;
+        QTest::newRow("empty folder only is taken, adds nothing")
+            << "urls" << false << one << QStringList{"folder"} << true << one << 0;
         QTest::newRow("missing text path is refused")
             << "text" << true << one << QStringList{"missing.mp4"} << false << one << 0;
         QTest::newRow("container on the video joins and plays")
@@ -298,6 +302,189 @@ private slots:
         QCOMPARE(w->currentIndex, current);
     }
 
+    // What the media folder holds: media in mixed case, a container without
+    // an extension, and what is not taken (text, a picture, a hidden file,
+    // a subfolder's media).
+    QString mediaFolder() const
+    {
+        for (const char *name : {"shows/ep10.mp4", "shows/ep2.mp4", "shows/Ep1.mkv", "shows/.hidden.mp4",
+                                 "shows/extras/bonus.mp4", "shows/notes.txt", "shows/cover.jpg"})
+            media(QString::fromLatin1(name));
+        QFile container(path(QStringLiteral("shows/secret")));
+        if (container.open(QIODevice::WriteOnly))
+            container.write(QByteArray("VCRYPT01") + QByteArray(64, '\0'));
+        return path(QStringLiteral("shows"));
+    }
+    // Answers the next file dialog by choosing the path in it.
+    static std::unique_ptr<ModalWatcher> chooseInFileDialog(const QString &chosen, QString *title = nullptr)
+    {
+        return std::make_unique<ModalWatcher>([chosen, title](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return false;
+            if (title)
+                *title = dialog->windowTitle();
+            // Typed as a user would: selectFile() races with the dialog's own
+            // loading of the folder.
+            auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (nameEdit)
+                nameEdit->setText(chosen);
+            static_cast<QDialog *>(dialog)->accept(); // the dialog's accept, through the public base
+            return true;
+        });
+    }
+
+    void folders_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QStringList>("initial");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList folder{"shows/Ep1.mkv", "shows/ep2.mp4", "shows/ep10.mp4", "shows/secret"};
+        const QStringList one{"clip1.mp4"};
+        QTest::newRow("command line replaces") << "command line" << one << folder;
+        QTest::newRow("drop on the video replaces") << "drop on video" << one << folder;
+        QTest::newRow("drop on the panel appends") << "drop on panel" << one << one + folder;
+        QTest::newRow("open dialog replaces") << "open dialog" << one << folder;
+        QTest::newRow("add dialog appends") << "add dialog" << one << one + folder;
+        QTest::newRow("with a file, in one natural order")
+            << "command line and file" << QStringList{} << QStringList{"shows/Ep1.mkv", "shows/ep2.mp4", "ep3.mp4",
+                                                                       "shows/ep10.mp4", "shows/secret"};
+    }
+
+    void folders()
+    {
+        QFETCH(QString, route);
+        QFETCH(QStringList, initial);
+        QFETCH(QStringList, expected);
+
+        const QString folder = mediaFolder();
+        auto w = shownWindow();
+        QVERIFY(w);
+        fill(*w, initial);
+        // A container that plays asks for its passphrase: cancel the dialog.
+        ModalWatcher cancelPassphrase([](QWidget *modal) {
+            if (modal->objectName() != QLatin1String("encryptedPasswordDialog"))
+                return false;
+            static_cast<QDialog *>(modal)->reject();
+            return true;
+        });
+
+        if (route == QLatin1String("command line")) {
+            w->openFiles({folder}, false);
+        } else if (route == QLatin1String("command line and file")) {
+            w->openFiles({media(QStringLiteral("ep3.mp4")), folder}, false);
+        } else if (route.startsWith(QLatin1String("drop"))) {
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(folder)});
+            QWidget *target = route.endsWith(QLatin1String("panel")) ? w->playlist->viewport()
+                                                                      : static_cast<QWidget *>(w->videoSurface);
+            const QPoint point = target->rect().center();
+            QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QDropEvent drop(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+            QVERIFY(drop.isAccepted());
+        } else {
+            const auto answer = chooseInFileDialog(folder);
+            if (route == QLatin1String("open dialog"))
+                w->chooseFile();
+            else
+                w->addFiles();
+        }
+        QCOMPARE(w->playlistPaths, paths(expected));
+        QVERIFY(!w->status->isVisible());
+    }
+
+    void folderWithoutMediaSaysSo_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("append");
+        QTest::newRow("replace") << "bare" << false;
+        QTest::newRow("append") << "bare" << true;
+        QTest::newRow("markup in the name") << "<i>tagged" << false;
+    }
+
+    void folderWithoutMediaSaysSo()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, append);
+        media(folder + QStringLiteral("/readme.txt"));
+        media(folder + QStringLiteral("/inner/deep.mp4"));
+        auto w = shownWindow();
+        QVERIFY(w);
+        fill(*w, {"clip1.mp4"});
+        w->openFiles({path(folder)}, append);
+        // The playlist stays as it was, and the bubble names the folder as it is.
+        QCOMPARE(w->playlistPaths, paths({"clip1.mp4"}));
+        QCOMPARE(w->currentIndex, 0);
+        QVERIFY(w->status->isVisible());
+        QCOMPARE(w->status->text(),
+                 QStringLiteral("No playable media in the folder %1.").arg(QDir::toNativeSeparators(path(folder))));
+        QCOMPARE(w->status->textFormat(), Qt::PlainText);
+    }
+
+    void addToPlaylist_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("shortcut") << "shortcut";
+        QTest::newRow("context menu") << "context menu";
+    }
+
+    void addToPlaylist()
+    {
+        QFETCH(QString, route);
+        auto w = shownWindow();
+        QVERIFY(w);
+        fill(*w, {"clip10.mp4", "clip3.mp4"});
+        w->playIndex(1, -1);
+        QString title;
+        const auto answer = chooseInFileDialog(media(QStringLiteral("clip1.mp4")), &title);
+        if (route == QLatin1String("menu")) {
+            QVERIFY(w->viewMenu->actions().contains(w->addToPlaylistAction));
+            w->addToPlaylistAction->trigger();
+        } else if (route == QLatin1String("shortcut")) {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            QTest::keyClick(w->playlist, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            withContextMenu(*w, rowPoint(*w, 0), [](QMenu *menu) { menu->actions().last()->trigger(); });
+        }
+        // Appended after the entries, unsorted with them; the playing entry goes on.
+        QTRY_COMPARE(w->playlistPaths, paths({"clip3.mp4", "clip10.mp4", "clip1.mp4"}));
+        QCOMPARE(title, QStringLiteral("Choose media files (multiple selection allowed)"));
+        QCOMPARE(w->currentIndex, 1);
+        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(path(QStringLiteral("clip10.mp4"))));
+        QCOMPARE(w->addToPlaylistAction->text(), QStringLiteral("Add to playlist…"));
+    }
+
+    void passphraseDialogKeepsALongNameNarrow()
+    {
+        const QString name = QStringLiteral("enc") + QString(200, QLatin1Char('n')) + QStringLiteral(".lockclip");
+        auto w = shownWindow();
+        QVERIFY(w);
+        int width = 0;
+        QString shown;
+        QString tip;
+        ModalWatcher cancel([&](QWidget *modal) {
+            if (modal->objectName() != QLatin1String("encryptedPasswordDialog"))
+                return false;
+            width = modal->width();
+            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("encryptedFileName"))) {
+                shown = label->text();
+                tip = label->toolTip();
+            }
+            static_cast<QDialog *>(modal)->reject();
+            return true;
+        });
+        w->openFiles({media(name)}, false);
+        QVERIFY2(width > 0 && width <= 640, qPrintable(QString::number(width)));
+        QCOMPARE(tip, name);
+        QVERIFY(shown.startsWith(QStringLiteral("encnnn")) && shown.endsWith(QStringLiteral("nnn.lockclip")));
+        QVERIFY(shown.contains(QChar(0x2026)));
+    }
+
     void contextMenuStates_data()
     {
         QTest::addColumn<QStringList>("entries");
@@ -305,10 +492,11 @@ private slots:
         QTest::addColumn<QList<bool>>("enabled");
 
         const QStringList both{"a.mp4", "enc.lockclip"};
-        QTest::newRow("empty playlist") << QStringList{} << -1 << QList<bool>{false, false, false, false};
-        QTest::newRow("below the rows") << both << -1 << QList<bool>{false, true, false, false};
-        QTest::newRow("plain entry") << both << 0 << QList<bool>{true, true, true, false};
-        QTest::newRow("encrypted entry") << both << 1 << QList<bool>{true, true, false, true};
+        // Remove, clear, encrypt, decrypt; adding files is always offered.
+        QTest::newRow("empty playlist") << QStringList{} << -1 << QList<bool>{false, false, false, false, true};
+        QTest::newRow("below the rows") << both << -1 << QList<bool>{false, true, false, false, true};
+        QTest::newRow("plain entry") << both << 0 << QList<bool>{true, true, true, false, true};
+        QTest::newRow("encrypted entry") << both << 1 << QList<bool>{true, true, false, true, true};
     }
 
     void contextMenuStates()
@@ -329,6 +517,40 @@ private slots:
             }
         });
         QCOMPARE(states, enabled);
+    }
+
+    void disabledMenuEntriesLookDisabled()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        fill(*w, {"a.mp4"});
+        // The brightest pixel of an entry's text, and its background at the left edge.
+        const auto brightest = [](const QImage &image, const QRect &rect) {
+            int best = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    best = qMax(best, qGray(image.pixel(x, y)));
+            return best;
+        };
+        withContextMenu(*w, rowPoint(*w, 0), [&](QMenu *menu) {
+            QAction *encrypt = menu->actions().at(3);
+            QAction *decrypt = menu->actions().at(4);
+            QVERIFY(encrypt->isEnabled() && !decrypt->isEnabled());
+            const QRect enabledRect = menu->actionGeometry(encrypt);
+            const QRect disabledRect = menu->actionGeometry(decrypt);
+            const QImage plain = menu->grab().toImage();
+            QVERIFY2(brightest(plain, disabledRect) + 60 < brightest(plain, enabledRect),
+                     "a disabled entry is drawn as bright as an enabled one");
+
+            // The pointer over an enabled entry highlights it; over a disabled one it does not.
+            menu->setActiveAction(encrypt);
+            QImage hovered = menu->grab().toImage();
+            QCOMPARE(hovered.pixel(enabledRect.left() + 4, enabledRect.center().y()) & 0xffffff, 0x1b5c70u);
+            menu->setActiveAction(decrypt);
+            hovered = menu->grab().toImage();
+            QCOMPARE(hovered.pixel(disabledRect.left() + 4, disabledRect.center().y()) & 0xffffff,
+                     plain.pixel(disabledRect.left() + 4, disabledRect.center().y()) & 0xffffff);
+        });
     }
 
     void removal_data()

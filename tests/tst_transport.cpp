@@ -2,6 +2,7 @@
 // setting, arrow-key targets, the time display, the slider, volume and mute,
 // the status bubble and the resume position applied on load.
 
+#include "cinemabackdrop.h"
 #include "playerwindow.h"
 #include "testmedia.h"
 #include "testsettings.h"
@@ -290,6 +291,40 @@ private slots:
         QCOMPARE(w->currentIndex, -1);
         QCOMPARE(w->playlist->currentRow(), -1);
         QCOMPARE(w->playlistPaths.size(), 1);
+    }
+
+    void audioOnlyEntryShowsTheBackdrop()
+    {
+        const QString song = makeAudioClip(dir.path(), QStringLiteral("Evening &amp; <b>Song.m4a"), 6);
+        QVERIFY2(!song.isEmpty(), "ffmpeg could not make the audio clip");
+        auto w = window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openFiles({song, longClip}, false);
+        QCOMPARE(w->playlistPaths.first(), song);
+
+        // The sound plays over the backdrop, its name where the drop hint was, as plain text.
+        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->emptyState->isVisible(), 10000);
+        QVERIFY(!w->playbackPlayer->hasVideo());
+        QCOMPARE(w->dropTitle->text(), QStringLiteral("Evening &amp; <b>Song.m4a"));
+        QCOMPARE(w->dropTitle->textFormat(), Qt::PlainText);
+        QVERIFY(!w->dropHint->isVisible());
+        QCOMPARE(w->emptyState->geometry(), w->videoSurface->geometry());
+        // The backdrop's gradient, not the canvas's black.
+        const QImage shot = w->grab(w->videoSurface->geometry()).toImage();
+        QVERIFY(shot.pixelColor(shot.width() / 2, shot.height() / 4) != QColor(QStringLiteral("#03060b")));
+
+        // A video entry hides it again.
+        w->playIndex(1, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->videoSurface->currentFrame().isNull(), 10000);
+        QVERIFY(!w->emptyState->isVisible());
+
+        // Back at the empty state, it invites a drop again.
+        w->resetPlayback();
+        QVERIFY(w->emptyState->isVisible());
+        QCOMPARE(w->dropTitle->text(), QStringLiteral("Drop media here to play"));
+        QVERIFY(w->dropHint->isVisible());
     }
 
     void volumeAndMute()

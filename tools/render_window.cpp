@@ -1,17 +1,21 @@
 // Renders the player window to PNG files without a display: the empty state,
 // a playlist of plain and encrypted entries with one clip playing, the status
-// bubble of a media error and full screen with the controls revealed, in
-// English, Arabic and Japanese.
+// bubble of a media error, full screen with the controls revealed, and the
+// dialogs (passphrase, operation passphrase, progress, warning, settings,
+// user guide, about, open), in English, Arabic and Japanese.
 //   cinevault-render [OUTPUT_DIRECTORY]
 // Needs ffmpeg for the generated clip. Prints how long the first frame took.
+#include "cryptoprogressdialog.h"
 #include "playerwindow.h"
 #include "vcrypt.h"
 #include "videocanvas.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMouseEvent>
@@ -20,7 +24,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -122,6 +128,60 @@ bool playTo(PlayerWindow &window, const QString &path, int atMs)
     return waitFor([&] { return window.playbackPlayer->position() >= atMs; });
 }
 
+// Opens a modal dialog through open, saves it as it first shows, and closes it.
+bool saveDialog(const QString &directory, const QString &name, const std::function<void()> &open)
+{
+    bool ok = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        settle();
+        ok = save(dialog, directory, name);
+        dialog->reject();
+    });
+    poll.start(50);
+    open();
+    return ok;
+}
+
+bool renderDialogs(PlayerWindow &window, const QString &code, const Media &media, const QString &output)
+{
+    const QString prefix = code + QStringLiteral("-dialog-");
+    bool ok = saveDialog(output, prefix + QStringLiteral("about"), [&] { window.showHelp(true); });
+    ok = saveDialog(output, prefix + QStringLiteral("guide"), [&] { window.showHelp(false); }) && ok;
+    ok = saveDialog(output, prefix + QStringLiteral("settings"), [&] { window.showSettings(true); }) && ok;
+    ok = saveDialog(output, prefix + QStringLiteral("warning"), [&] {
+        window.showOperationError(window.text(QStringLiteral("operation.outputExists")));
+    }) && ok;
+    ok = saveDialog(output, prefix + QStringLiteral("open"), [&] { window.chooseFile(); }) && ok;
+    ok = saveDialog(output, prefix + QStringLiteral("passphrase"), [&] {
+        window.playIndex(window.playlistPaths.indexOf(media.entries.at(3)), -1);
+    }) && ok;
+    ok = saveDialog(output, prefix + QStringLiteral("operation"), [&] {
+        window.processPlaylistFile(window.playlistPaths.indexOf(media.playing), true);
+    }) && ok;
+
+    // The progress dialog as a job shows it, for an output with a long name.
+    std::atomic<bool> cancel{false};
+    const QString longOutput = QFileInfo(media.playing).absolutePath() + QLatin1Char('/')
+                               + QString(180, QLatin1Char('x')) + QStringLiteral(".mp4.lockclip");
+    CryptoProgressDialog progress(&cancel,
+                                  {window.text(QStringLiteral("playlist.encrypt")),
+                                   window.text(QStringLiteral("operation.encrypting")),
+                                   window.text(QStringLiteral("operation.cancelling")),
+                                   window.text(QStringLiteral("common.cancel"))},
+                                  longOutput, &window);
+    PlayerWindow::applyDialogLook(&progress);
+    progress.show();
+    settle();
+    ok = save(&progress, output, prefix + QStringLiteral("progress")) && ok;
+    progress.hide();
+    return ok;
+}
+
 bool renderLanguage(const QString &code, const Media &media, const QString &work, const QString &output)
 {
     const QString settingsPath = QDir(work).filePath(code + QStringLiteral(".ini"));
@@ -168,7 +228,7 @@ bool renderLanguage(const QString &code, const Media &media, const QString &work
     ok = save(&window, output, code + QStringLiteral("-fullscreen")) && ok;
     window.showNormal();
     settle();
-    return ok;
+    return renderDialogs(window, code, media, output) && ok;
 }
 
 // A 1920 x 1080 offscreen screen, so full screen looks like a desktop's.

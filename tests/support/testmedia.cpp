@@ -4,6 +4,21 @@
 #include <QFileInfo>
 #include <QProcess>
 
+namespace {
+
+// Runs ffmpeg with the arguments that end in path; the path, or empty on failure.
+QString runFfmpeg(const QStringList &args, const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit
+        || ffmpeg.exitCode() != 0)
+        return QString();
+    return path;
+}
+
+} // namespace
+
 QString makeClip(const QString &directory, const QString &fileName, int seconds, QSize size,
                  bool withAudio)
 {
@@ -24,10 +39,17 @@ QString makeClip(const QString &directory, const QString &fileName, int seconds,
     if (withAudio)
         args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-shortest");
     args << path;
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), args);
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit
-        || ffmpeg.exitCode() != 0)
-        return QString();
-    return path;
+    return runFfmpeg(args, path);
+}
+
+QString makeAudioClip(const QString &directory, const QString &fileName, int seconds)
+{
+    const QString path = QDir(directory).filePath(fileName);
+    if (QFileInfo::exists(path))
+        return path;
+    return runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=330:duration=%1").arg(seconds), QStringLiteral("-c:a"),
+                      QStringLiteral("aac"), path},
+                     path);
 }

@@ -8,3 +8,5 @@
 // ffmpeg is missing or fails. Clips are cached per process by their arguments.
 QString makeClip(const QString &directory, const QString &fileName, int seconds,
                  QSize size = QSize(320, 240), bool withAudio = true);
+// A sound without a picture (a sine tone, AAC), made like makeClip.
+QString makeAudioClip(const QString &directory, const QString &fileName, int seconds);
