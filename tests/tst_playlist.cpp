@@ -299,10 +299,10 @@ private slots:
         QTest::addColumn<QList<bool>>("enabled");
 
         const QStringList both{"a.mp4", "enc.lockclip"};
-        QTest::newRow("empty playlist") << QStringList{} << -1 << QList<bool>{false, false, false, false};
-        QTest::newRow("below the rows") << both << -1 << QList<bool>{false, true, false, false};
-        QTest::newRow("plain entry") << both << 0 << QList<bool>{true, true, true, false};
-        QTest::newRow("encrypted entry") << both << 1 << QList<bool>{true, true, false, true};
+        QTest::newRow("empty playlist") << QStringList{} << -1 << QList<bool>{false, false, false, false, false};
+        QTest::newRow("below the rows") << both << -1 << QList<bool>{false, true, false, false, false};
+        QTest::newRow("plain entry") << both << 0 << QList<bool>{true, true, true, false, false};
+        QTest::newRow("encrypted entry") << both << 1 << QList<bool>{true, true, false, true, true};
     }
 
     void contextMenuStates()
