@@ -5,6 +5,7 @@
 #include "encrypteddevice.h"
 #include "primitives.h"
 #include "vcrypt.h"
+#include "verify.h"
 
 #include <QDir>
 #include <QFile>
@@ -271,6 +272,18 @@ JobFigures measureDecryption(const QTemporaryDir &dir, const QString &container,
     return figures;
 }
 
+// The check of every chunk, as the player's Verify and the tool's verify run it.
+JobFigures measureVerification(const QTemporaryDir &dir, const QString &container, qint64 bytes)
+{
+    return measureJob(
+        dir, bytes, [] {},
+        [&](const vcrypt::Progress &progress) {
+            vcrypt::VerifyReport report;
+            return vcrypt::verifyFile(container, passphrase, progress, nullptr,
+                                      [](quint64, const vcrypt::Result &) {}, report);
+        });
+}
+
 QString jobLine(const JobFigures &figures)
 {
     return QStringLiteral("%1 MB/s   (whole call %2 s, CPU %3 s; commit %4 s; chunk loop alone %5 MB/s)")
@@ -350,8 +363,9 @@ int main(int argc, char **argv)
         dir, small, dir.filePath(QStringLiteral("small.bin.lockclip")), smallFileMiB * MiB);
     const JobFigures decryption =
         measureDecryption(dir, container, dir.filePath(QStringLiteral("decrypted.bin")), bytes);
+    const JobFigures verification = measureVerification(dir, container, bytes);
     if (failed(encryption, "encryptFile") || failed(smallEncryption, "encryptFile (small file)")
-        || failed(decryption, "decryptFile"))
+        || failed(decryption, "decryptFile") || failed(verification, "verifyFile"))
         return 1;
     const DeviceFigures device = measureDevice(container);
     if (device.sequential <= 0 || device.missMilliseconds <= 0) {
@@ -362,6 +376,7 @@ int main(int argc, char **argv)
     std::printf("\nContainer (key derivation excluded)\n");
     line("encryptFile", jobLine(encryption));
     line("decryptFile", jobLine(decryption));
+    line("verifyFile", jobLine(verification));
     line("EncryptedDevice, sequential 64 KiB reads",
          rate(device.sequential) + QStringLiteral("   (unlock %1 s)").arg(device.unlockSeconds, 0, 'f', 2));
     const double chunkAtLimits = 1000.0 * (double(MiB) / 1e6) * (1.0 / cipher + 1.0 / read);
@@ -384,6 +399,8 @@ int main(int argc, char **argv)
           atLeast);
     ratio("decryptFile / (1/(1/A + 1/W))", decryption.rate / fileLimit, decryption.rate >= targetRatio * fileLimit,
           atLeast);
+    ratio("verifyFile / (1/(1/A + 1/R))", verification.rate / deviceLimit,
+          verification.rate >= targetRatio * deviceLimit, atLeast);
     ratio("EncryptedDevice sequential / (1/(1/A + 1/R))", device.sequential / deviceLimit,
           device.sequential >= targetRatio * deviceLimit, atLeast);
     const double sizeDifference = encryption.extraMiB - smallEncryption.extraMiB;

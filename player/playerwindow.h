@@ -1,10 +1,17 @@
 #pragma once
 
+#include "vcrypt.h"
+
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+
+#include <atomic>
+#include <functional>
 
 class CinemaBackdrop;
 class EncryptedDevice;
@@ -27,9 +34,6 @@ class QSlider;
 class QToolButton;
 class QVideoFrame;
 class QVideoSink;
-namespace vcrypt {
-struct Result;
-}
 
 // The program's only main window. It owns every widget, both media players,
 // the decrypting devices, the playlist, the timers, the settings store and
@@ -120,10 +124,17 @@ public:
     // listed right after it.
     void processPlaylistFile(int index, bool encrypt);
     // The passphrase of an operation; for decryption it is proven on the
-    // container, whose stored name is returned. False when cancelled.
-    bool askOperationPassword(const QString &path, bool encrypt, QString &password, QString &originalName);
+    // container, whose stored name is returned. False when cancelled. An
+    // empty title names the dialog after the operation.
+    bool askOperationPassword(const QString &path, bool encrypt, QString &password, QString &originalName,
+                              const QString &title = QString());
     static QString uniqueOutputPath(const QString &directory, const QString &fileName);
     void showOperationError(const QString &message);
+
+    // --- verification (playerwindow_verify.cpp)
+    // Authenticates every chunk of a container entry behind the progress
+    // dialog, writing nothing, and says whether it is intact.
+    void verifyPlaylistFile(int index);
 
     // --- language (playerwindow_language.cpp)
     // The nine language codes, in the order the settings dialog lists them.
@@ -214,6 +225,9 @@ private:
     bool filterVideoEvent(QEvent *event);
 
     // --- operations
+    // Sets busy for one job on a playlist entry and shows the pointer; the
+    // guard gives the full-screen controls back and clears busy at its end.
+    QScopeGuard<std::function<void()>> beginPlaylistJob();
     // Beside the source, or as answered in the save dialog; empty when that
     // dialog was cancelled.
     QString chooseOutputPath(const QString &source, bool encrypt, const QString &originalName);
@@ -222,8 +236,23 @@ private:
     // Runs the job on the global thread pool behind the progress dialog and
     // wipes password once the job holds its own copy.
     vcrypt::Result runOperation(const QString &source, const QString &output, QString &password, bool encrypt);
+    // Work for the progress dialog, run on a pool thread with a passphrase
+    // copy of its own.
+    using ProgressJob = std::function<vcrypt::Result(const QString &passphrase, const vcrypt::Progress &progress,
+                                                     const std::atomic<bool> *cancel)>;
+    // The progress dialog titled title, saying activity about file, while
+    // job runs; wipes password once the job holds its own copy.
+    vcrypt::Result runBehindProgress(const QString &title, const QString &activity, const QString &file,
+                                     QString &password, const ProgressJob &job);
+    // A modal box with one OK button; the message is plain text.
+    void showMessage(QMessageBox::Icon icon, const QString &title, const QString &message);
     // Lists a finished output right after the source entry.
     void insertAfterSource(int index, const QString &output);
+
+    // --- verification
+    // The default playback password when it opens the container, otherwise
+    // the one typed in the decryption dialog; false when cancelled.
+    bool askVerifyPassword(const QString &path, QString &password);
 
     // --- language
 

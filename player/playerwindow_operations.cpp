@@ -5,6 +5,7 @@
 #include "formdialog.h"
 #include "outputname.h"
 #include "reader.h"
+#include "strengthline.h"
 #include "vcrypt.h"
 
 #include <QDialog>
@@ -30,13 +31,11 @@
 
 namespace {
 
-// The worker's side of a job: throttles progress to whole-percent changes
-// before anything crosses to the GUI thread.
-vcrypt::Result runJob(const QString &source, const QString &output, const QString &passphrase, bool encrypt,
-                      QObject *dialog, QProgressBar *const *bar, const std::atomic<bool> *cancel)
+// The worker's progress reports, throttled to whole-percent changes before
+// anything crosses to the GUI thread.
+vcrypt::Progress percentProgress(QObject *dialog, QProgressBar *const *bar)
 {
-    int lastPercent = -1;
-    const vcrypt::Progress progress = [&](qint64 done, qint64 total) {
+    return [dialog, bar, lastPercent = -1](qint64 done, qint64 total) mutable {
         const int percent = total == 0 ? 100 : int(double(done) * 100.0 / double(total));
         if (percent == lastPercent)
             return;
@@ -44,8 +43,6 @@ vcrypt::Result runJob(const QString &source, const QString &output, const QStrin
         QProgressBar *target = *bar;
         QMetaObject::invokeMethod(dialog, [target, percent] { target->setValue(percent); }, Qt::QueuedConnection);
     };
-    return encrypt ? vcrypt::encryptFile(source, output, passphrase, progress, cancel)
-                   : vcrypt::decryptFile(source, output, passphrase, progress, cancel);
 }
 
 } // namespace
@@ -57,20 +54,27 @@ QString PlayerWindow::uniqueOutputPath(const QString &directory, const QString &
 
 void PlayerWindow::showOperationError(const QString &message)
 {
-    QMessageBox box(QMessageBox::Warning, text(QStringLiteral("operation.errorTitle")), message,
-                    QMessageBox::NoButton, this);
+    showMessage(QMessageBox::Warning, text(QStringLiteral("operation.errorTitle")), message);
+}
+
+void PlayerWindow::showMessage(QMessageBox::Icon icon, const QString &title, const QString &message)
+{
+    QMessageBox box(icon, title, message, QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
     applyDialogLook(&box);
     box.addButton(text(QStringLiteral("common.ok")), QMessageBox::AcceptRole);
     box.exec();
 }
 
-bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QString &password, QString &originalName)
+bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QString &password, QString &originalName,
+                                        const QString &title)
 {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("operationPasswordDialog"));
     dialog.setLayoutDirection(Qt::LeftToRight);
-    dialog.setWindowTitle(text(encrypt ? QStringLiteral("playlist.encrypt") : QStringLiteral("playlist.decrypt")));
+    dialog.setWindowTitle(!title.isEmpty() ? title
+                                           : text(encrypt ? QStringLiteral("playlist.encrypt")
+                                                          : QStringLiteral("playlist.decrypt")));
     dialog.setMinimumWidth(420);
     applyDialogLook(&dialog);
     auto *layout = new QVBoxLayout(&dialog);
@@ -81,7 +85,9 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
     auto *field = makePasswordField(QStringLiteral("operationPassword"), &dialog);
     layout->addWidget(field);
     QLineEdit *confirm = nullptr;
+    const TextLookup lookup = [this](const QString &key) { return text(key); };
     if (encrypt) {
+        layout->addWidget(makeStrengthLine(field, lookup, &dialog));
         layout->addWidget(new QLabel(text(QStringLiteral("operation.confirmPassword")), &dialog));
         confirm = makePasswordField(QStringLiteral("operationConfirmPassword"), &dialog);
         layout->addWidget(confirm);
@@ -102,6 +108,12 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
         if (confirm && confirm->text() != typed) {
             error->setText(text(QStringLiteral("operation.passwordMismatch")));
             return;
+        }
+        if (encrypt) {
+            // Allowed, since the rule allows it, but not by accident.
+            const PassphraseStrength strength = estimatePassphraseStrength(typed);
+            if (strength.seconds < weakBelowSeconds && !confirmWeakPassphrase(strength, lookup, &dialog))
+                return;
         }
         if (!encrypt) {
             // Proving the passphrase here keeps a wrong one from choosing an
@@ -150,12 +162,24 @@ QString PlayerWindow::askSavePath(const QString &proposal)
 vcrypt::Result PlayerWindow::runOperation(const QString &source, const QString &output, QString &password,
                                           bool encrypt)
 {
-    std::atomic<bool> cancel{false};
-    const CryptoProgressDialog::Texts texts{
+    return runBehindProgress(
         text(encrypt ? QStringLiteral("playlist.encrypt") : QStringLiteral("playlist.decrypt")),
-        text(encrypt ? QStringLiteral("operation.encrypting") : QStringLiteral("operation.decrypting")),
-        text(QStringLiteral("operation.cancelling")), text(QStringLiteral("common.cancel"))};
-    CryptoProgressDialog dialog(&cancel, texts, output, this);
+        text(encrypt ? QStringLiteral("operation.encrypting") : QStringLiteral("operation.decrypting")), output,
+        password,
+        [source, output, encrypt](const QString &passphrase, const vcrypt::Progress &progress,
+                                  const std::atomic<bool> *cancel) {
+            return encrypt ? vcrypt::encryptFile(source, output, passphrase, progress, cancel)
+                           : vcrypt::decryptFile(source, output, passphrase, progress, cancel);
+        });
+}
+
+vcrypt::Result PlayerWindow::runBehindProgress(const QString &title, const QString &activity, const QString &file,
+                                               QString &password, const ProgressJob &job)
+{
+    std::atomic<bool> cancel{false};
+    const CryptoProgressDialog::Texts texts{title, activity, text(QStringLiteral("operation.cancelling")),
+                                            text(QStringLiteral("common.cancel"))};
+    CryptoProgressDialog dialog(&cancel, texts, file, this);
     applyDialogLook(&dialog);
     QProgressBar *bar = dialog.progressBar;
 
@@ -170,8 +194,8 @@ vcrypt::Result PlayerWindow::runOperation(const QString &source, const QString &
     // outlive it because exec() returns only once it has finished.
     const auto secret = std::make_shared<QString>(password.constData(), password.size());
     watcher.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(), [source, output, secret, encrypt, context = &dialog, barAddress = &bar, flag = &cancel] {
-            const vcrypt::Result result = runJob(source, output, *secret, encrypt, context, barAddress, flag);
+        QThreadPool::globalInstance(), [job, secret, context = &dialog, barAddress = &bar, flag = &cancel] {
+            const vcrypt::Result result = job(*secret, percentProgress(context, barAddress), flag);
             vcrypt::wipeSecret(*secret);
             return result;
         }));
@@ -201,6 +225,18 @@ void PlayerWindow::insertAfterSource(int index, const QString &output)
     playlist->setCurrentRow(-1);
 }
 
+QScopeGuard<std::function<void()>> PlayerWindow::beginPlaylistJob()
+{
+    // The playlist stays as it is until the job is over, however it ends.
+    busy = true;
+    holdControls();
+    return QScopeGuard<std::function<void()>>([this] {
+        if (isFullScreen())
+            revealControls();
+        busy = false;
+    });
+}
+
 void PlayerWindow::processPlaylistFile(int index, bool encrypt)
 {
     if (busy || index < 0 || index >= playlistPaths.size())
@@ -208,17 +244,9 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
     const QString path = playlistPaths.at(index);
     if (EncryptedDevice::hasMarker(path) == encrypt)
         return;
-    // The playlist stays as it is until the operation is over, however it ends.
-    busy = true;
-    const auto finish = qScopeGuard([this] {
-        if (isFullScreen())
-            revealControls();
-        busy = false;
-    });
-
+    const auto job = beginPlaylistJob();
     // No open device may read a file that is being processed.
     resetPlayback();
-    holdControls();
 
     QString password;
     QString originalName;

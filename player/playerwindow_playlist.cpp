@@ -315,16 +315,19 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
     menu.addSeparator();
     QAction *encrypt = menu.addAction(text(QStringLiteral("playlist.encrypt")));
     QAction *decrypt = menu.addAction(text(QStringLiteral("playlist.decrypt")));
+    QAction *verify = menu.addAction(text(QStringLiteral("playlist.verify")));
     menu.addSeparator();
     menu.addAction(addToPlaylistAction);
     remove->setEnabled(isRow);
     clear->setEnabled(!playlistPaths.isEmpty());
     encrypt->setEnabled(isRow && !encrypted);
     decrypt->setEnabled(isRow && encrypted);
+    verify->setEnabled(isRow && encrypted);
     connect(remove, &QAction::triggered, this, [this, row] { removeEntry(row); });
     connect(clear, &QAction::triggered, this, &PlayerWindow::clearPlaylist);
     connect(encrypt, &QAction::triggered, this, [this, row] { processPlaylistFile(row, true); });
     connect(decrypt, &QAction::triggered, this, [this, row] { processPlaylistFile(row, false); });
+    connect(verify, &QAction::triggered, this, [this, row] { verifyPlaylistFile(row); });
 
     holdControls();
     menu.exec(playlist->viewport()->mapToGlobal(pos));

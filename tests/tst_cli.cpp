@@ -9,7 +9,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QElapsedTimer>
+
 #include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -34,6 +42,85 @@ Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray()
         return {};
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+struct TerminalRun
+{
+    int code = -1;
+    QByteArray terminal; // what the tool wrote to the terminal: prompts, standard error
+    QByteArray out;      // standard output, a pipe
+};
+
+// Runs the tool with standard input and standard error on a pseudo-terminal,
+// as a user at a prompt would. Each answer is typed once a passphrase prompt
+// has appeared and the tool has switched echo off for it.
+TerminalRun runOnTerminal(const QStringList &arguments, const QList<QByteArray> &answers)
+{
+    QList<QByteArray> words{QByteArray(CINEVAULT_CRYPT)};
+    for (const QString &argument : arguments)
+        words << QFile::encodeName(argument);
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int outPipe[2];
+    if (pipe(outPipe) != 0)
+        return {};
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    TerminalRun run;
+    if (pid < 0) {
+        close(outPipe[0]);
+        return run;
+    }
+    int answered = 0;
+    bool terminalOpen = true;
+    bool outOpen = true;
+    QElapsedTimer clock;
+    clock.start();
+    while ((terminalOpen || outOpen) && clock.elapsed() < 120000) {
+        pollfd waiting[2] = {{terminalOpen ? terminal : -1, POLLIN, 0}, {outOpen ? outPipe[0] : -1, POLLIN, 0}};
+        if (poll(waiting, 2, 100) < 0 && errno != EINTR)
+            break;
+        char buffer[4096];
+        if (waiting[0].revents) {
+            const ssize_t got = read(terminal, buffer, sizeof buffer);
+            if (got > 0)
+                run.terminal.append(buffer, got);
+            else
+                terminalOpen = false; // EIO: the tool has gone
+        }
+        if (waiting[1].revents) {
+            const ssize_t got = read(outPipe[0], buffer, sizeof buffer);
+            if (got > 0)
+                run.out.append(buffer, got);
+            else
+                outOpen = false;
+        }
+        termios mode = {};
+        if (answered < answers.size() && run.terminal.count("assphrase: ") > answered
+            && tcgetattr(terminal, &mode) == 0 && !(mode.c_lflag & ECHO)) {
+            const QByteArray line = answers.at(answered++) + "\n";
+            if (write(terminal, line.constData(), size_t(line.size())) != line.size())
+                break;
+        }
+    }
+    close(terminal);
+    close(outPipe[0]);
+    if (terminalOpen || outOpen)
+        kill(pid, SIGKILL);
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.code = WEXITSTATUS(status);
+    return run;
 }
 
 QByteArray randomBytes(qint64 size)
@@ -62,6 +149,8 @@ private slots:
     void failures_data();
     void failures();
     void interruptLeavesNoOutput();
+    void strengthOnTheTerminal_data();
+    void strengthOnTheTerminal();
 
 private:
     QString path(const QString &name) const { return shared.filePath(name); }
@@ -310,6 +399,47 @@ void TestCli::interruptLeavesNoOutput()
     QCOMPARE(process.exitCode(), 130);
     QVERIFY(process.readAllStandardError().contains("Cancelled"));
     QCOMPARE(entries(dir.path()), QStringList({"big.bin", "pass.txt"}));
+}
+
+void TestCli::strengthOnTheTerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<QByteArray>>("typed");
+    QTest::addColumn<QString>("estimate"); // empty: none may appear
+    const QStringList encrypt{"encrypt", path("clip.mp4"), "-o"};
+    QTest::newRow("weak, typed") << encrypt + QStringList{path("weak.lockclip")}
+                                 << QList<QByteArray>{"sunshine", "sunshine"}
+                                 << "Weak: one GPU would guess it in less than a minute.";
+    QTest::newRow("strong, typed") << encrypt + QStringList{path("strong.lockclip")}
+                                   << QList<QByteArray>{"x7#Qm9!vLp2$Rt", "x7#Qm9!vLp2$Rt"}
+                                   << "Strong: one GPU would guess it in centuries.";
+    QTest::newRow("typed, quiet") << encrypt + QStringList{path("quiet.lockclip"), "--quiet"}
+                                  << QList<QByteArray>{"sunshine", "sunshine"} << "";
+    QTest::newRow("passphrase file") << encrypt + QStringList{path("file.lockclip"), "--passphrase-file",
+                                                              path("pass.txt")}
+                                     << QList<QByteArray>{} << "";
+    QTest::newRow("decrypt, typed") << QStringList{"decrypt", path("clip.lockclip"), "-o", path("plain.out")}
+                                    << QList<QByteArray>{passphrase.toUtf8()} << "";
+}
+
+void TestCli::strengthOnTheTerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<QByteArray>, typed);
+    QFETCH(QString, estimate);
+    const QString output = arguments.at(arguments.indexOf("-o") + 1);
+    const TerminalRun run = runOnTerminal(arguments, typed);
+    const QString terminal = QString::fromUtf8(run.terminal);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(QString::fromUtf8(run.out), output + "\n");
+    if (estimate.isEmpty())
+        QVERIFY2(!terminal.contains("one GPU"), qPrintable(terminal));
+    else
+        QVERIFY2(terminal.contains(estimate + "\r\n"), qPrintable(terminal));
+    // What was typed never shows.
+    for (const QByteArray &answer : typed)
+        QVERIFY(!run.terminal.contains(answer));
+    QVERIFY(QFile::remove(output));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,4 +1,5 @@
 #include "cryptoprogressdialog.h"
+#include "dialogdriver.h"
 #include "encrypteddevice.h"
 #include "errortextkeys.h"
 #include "modalwatcher.h"
@@ -31,72 +32,8 @@
 
 namespace {
 
-const QString passphrase = QStringLiteral("secret-pass1");
-
-// Answers the modal dialogs of one operation in turn. Each step waits for a
-// modal widget with the given object name or class and acts on it; a
-// message box or file dialog nobody expected is recorded and closed, so a
-// broken operation fails the test instead of hanging it.
-class DialogDriver
-{
-public:
-    using Action = std::function<void(QWidget *)>;
-
-    void expect(const QString &name, Action action)
-    {
-        steps.append({name, std::move(action)});
-    }
-
-    QStringList unexpected; // texts of message boxes that were not expected
-    int done = 0;
-
-private:
-    static bool matches(QWidget *w, const QString &name)
-    {
-        return w->objectName() == name || w->inherits(name.toLatin1().constData());
-    }
-
-    bool answer(QWidget *modal)
-    {
-        if (done < steps.size() && matches(modal, steps.at(done).first)) {
-            steps.at(done++).second(modal);
-            return true;
-        }
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            unexpected << box->text();
-            box->buttons().constFirst()->click();
-            return true;
-        }
-        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            unexpected << QStringLiteral("file dialog");
-            files->reject();
-            return true;
-        }
-        return false;
-    }
-
-    QList<QPair<QString, Action>> steps;
-    ModalWatcher watcher{[this](QWidget *modal) { return answer(modal); }};
-};
-
-QDialogButtonBox *buttonsOf(QWidget *dialog)
-{
-    return dialog->findChild<QDialogButtonBox *>();
-}
-
-// Types the passphrase (and, for encryption, the confirmation) and presses OK.
-void typePassword(QWidget *dialog, const QString &password, const QString &confirmation)
-{
-    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("operationPassword")), password);
-    if (auto *confirm = dialog->findChild<QLineEdit *>(QStringLiteral("operationConfirmPassword")))
-        QTest::keyClicks(confirm, confirmation);
-    buttonsOf(dialog)->button(QDialogButtonBox::Ok)->click();
-}
-
-QString errorLine(QWidget *dialog)
-{
-    return dialog->findChild<QLabel *>(QStringLiteral("operationPasswordError"))->text();
-}
+// Strong enough that no weak-passphrase question comes between the steps.
+const QString passphrase = QStringLiteral("tide-Okra-94-plum");
 
 } // namespace
 
@@ -189,21 +126,16 @@ private slots:
 
         // Decrypting: a wrong passphrase is refused in the dialog and emptied;
         // the stored name a.bin is taken, so the plaintext becomes a-1.bin.
-        QString refusal;
-        QString fieldAfterRefusal;
-        bool stayedOpen = false;
+        Refusal refusal;
         DialogDriver driver;
         driver.expect(QStringLiteral("operationPasswordDialog"), [&](QWidget *d) {
-            typePassword(d, QStringLiteral("wrong-pass1"), QString());
-            stayedOpen = d->isVisible();
-            refusal = errorLine(d);
-            fieldAfterRefusal = d->findChild<QLineEdit *>(QStringLiteral("operationPassword"))->text();
+            refusal = typeRefusedPassword(d, QStringLiteral("wrong-pass1"));
             typePassword(d, passphrase, QString());
         });
         w->processPlaylistFile(2, false);
-        QVERIFY(stayedOpen);
-        QCOMPARE(refusal, text("encrypted.authFailed"));
-        QCOMPARE(fieldAfterRefusal, QString());
+        QVERIFY(refusal.stayedOpen);
+        QCOMPARE(refusal.error, text("encrypted.authFailed"));
+        QCOMPARE(refusal.field, QString());
         QVERIFY(driver.unexpected.isEmpty());
         QCOMPARE(rows(w), (QStringList{"a.bin", "a.bin-1.lockclip", "a.bin.lockclip", "a-1.bin", "b.bin"}));
         QCOMPARE(readFile(w->playlistPaths.at(3)), readFile(source));

@@ -492,11 +492,11 @@ private slots:
         QTest::addColumn<QList<bool>>("enabled");
 
         const QStringList both{"a.mp4", "enc.lockclip"};
-        // Remove, clear, encrypt, decrypt; adding files is always offered.
-        QTest::newRow("empty playlist") << QStringList{} << -1 << QList<bool>{false, false, false, false, true};
-        QTest::newRow("below the rows") << both << -1 << QList<bool>{false, true, false, false, true};
-        QTest::newRow("plain entry") << both << 0 << QList<bool>{true, true, true, false, true};
-        QTest::newRow("encrypted entry") << both << 1 << QList<bool>{true, true, false, true, true};
+        // Remove, clear, encrypt, decrypt, verify; adding files is always offered.
+        QTest::newRow("empty playlist") << QStringList{} << -1 << QList<bool>{false, false, false, false, false, true};
+        QTest::newRow("below the rows") << both << -1 << QList<bool>{false, true, false, false, false, true};
+        QTest::newRow("plain entry") << both << 0 << QList<bool>{true, true, true, false, false, true};
+        QTest::newRow("encrypted entry") << both << 1 << QList<bool>{true, true, false, true, true, true};
     }
 
     void contextMenuStates()

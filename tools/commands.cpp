@@ -4,10 +4,12 @@
 #include "messages.h"
 #include "outputname.h"
 #include "passphrase_input.h"
+#include "passphrasestrength.h"
 #include "primitives.h"
 #include "progressbar.h"
 #include "reader.h"
 #include "vcrypt.h"
+#include "verify.h"
 
 #include <QFileInfo>
 
@@ -69,43 +71,34 @@ int runFileJob(const Arguments &arguments, const QString &passphrase, const std:
 // listed; the status is that of the first failure.
 int runVerify(const Arguments &arguments, const QString &passphrase, const std::atomic<bool> &interrupted)
 {
-    vcrypt::Reader reader;
-    const vcrypt::Result result = reader.open(arguments.input, passphrase);
-    if (!result.ok())
-        return reportFailure(result);
-
     ProgressBar bar(QStringLiteral("Verifying"), progressWanted(arguments));
-    const qint64 total = qint64(reader.size());
-    bar.update(0, total);
-    vcrypt::Result firstFailure;
-    quint64 damaged = 0;
-    QByteArray plaintext;
-    for (quint64 index = 0; index < reader.chunkCount() && !interrupted.load(); ++index) {
-        const vcrypt::Result chunk = reader.readChunk(index, plaintext);
-        if (!chunk.ok()) {
-            bar.finish();
-            printError(QStringLiteral("chunk %1 of %2: %3")
-                           .arg(index + 1)
-                           .arg(reader.chunkCount())
-                           .arg(englishText(vcrypt::operationTextKey(chunk.errorKey))));
-            if (firstFailure.ok())
-                firstFailure = chunk;
-            ++damaged;
-        }
-        bar.update(qMin(total, qint64(index + 1) * vcrypt::chunkSize), total);
-    }
-    vcrypt::wipe(plaintext);
+    const vcrypt::Progress progress = [&bar](qint64 done, qint64 total) { bar.update(done, total); };
+    vcrypt::VerifyReport report;
+    const vcrypt::ChunkFailure failed = [&bar, &report](quint64 index, const vcrypt::Result &failure) {
+        bar.finish();
+        printError(QStringLiteral("chunk %1 of %2: %3")
+                       .arg(index + 1)
+                       .arg(report.chunkCount)
+                       .arg(englishText(vcrypt::operationTextKey(failure.errorKey))));
+    };
+    const vcrypt::Result result = vcrypt::verifyFile(arguments.input, passphrase, progress, &interrupted, failed,
+                                                     report);
     bar.finish();
-    if (interrupted.load())
-        return reportFailure(vcrypt::fail(vcrypt::error::cancelled));
-    if (!firstFailure.ok()) {
-        printError(QStringLiteral("%1 of %2 chunks failed to verify.").arg(damaged).arg(reader.chunkCount()));
-        return exitCodeFor(firstFailure.errorKey);
+    if (result.ok()) {
+        printLine(QStringLiteral("intact: %1 chunks, %2 bytes authenticated").arg(report.chunkCount).arg(report.size));
+        return exitSuccess;
     }
-    printLine(QStringLiteral("intact: %1 chunks, %2 bytes authenticated")
-                  .arg(reader.chunkCount())
-                  .arg(reader.size()));
-    return exitSuccess;
+    if (report.damaged > 0 && result.errorKey != QLatin1String(vcrypt::error::cancelled)) {
+        printError(QStringLiteral("%1 of %2 chunks failed to verify.").arg(report.damaged).arg(report.chunkCount));
+        return exitCodeFor(result.errorKey);
+    }
+    return reportFailure(result);
+}
+
+void printStrength(const QString &passphrase)
+{
+    const QString line = strengthText(estimatePassphraseStrength(passphrase), englishText);
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
 }
 
 void printInfo(const QString &storedName, quint64 size, quint64 chunkCount, const QString &authenticated)
@@ -163,6 +156,11 @@ int runCommand(const Arguments &arguments, const std::atomic<bool> &interrupted)
         return reportFailure(vcrypt::fail(vcrypt::error::password));
     if (interrupted.load())
         return reportFailure(vcrypt::fail(vcrypt::error::cancelled));
+
+    // Only a passphrase just typed gets an opinion: one from a file or a
+    // pipe was chosen elsewhere, and scripts read standard error too.
+    if (arguments.command == QLatin1String("encrypt") && input.prompted && !arguments.quiet)
+        printStrength(input.passphrase);
 
     if (arguments.command == QLatin1String("verify"))
         return runVerify(arguments, input.passphrase, interrupted);

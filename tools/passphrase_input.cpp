@@ -117,6 +117,7 @@ PassphraseInput::PassphraseInput(const QString &passphraseFile, bool confirm,
         }
         passphrase = decodeWithoutLineBreak(bytes);
     } else if (isatty(STDIN_FILENO)) {
+        prompted = true;
         outcome = promptHidden("Passphrase: ", interrupted, passphrase);
         // A passphrase the rule refuses is reported at once, not confirmed.
         if (outcome == ReadOutcome::Done && confirm && vcrypt::validPassword(passphrase)) {

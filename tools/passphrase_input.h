@@ -27,4 +27,5 @@ public:
     Status status = Ok;
     QString passphrase;
     QString problem;
+    bool prompted = false; // typed at the terminal's prompt
 };

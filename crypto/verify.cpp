@@ -1,0 +1,41 @@
+#include "verify.h"
+
+#include "primitives.h"
+#include "reader.h"
+
+namespace vcrypt {
+
+Result verifyFile(const QString &path, const QString &password, const Progress &progress,
+                  const std::atomic<bool> *cancel, const ChunkFailure &failed, VerifyReport &report)
+{
+    report = {};
+    Reader reader;
+    const Result opened = reader.open(path, password);
+    if (!opened.ok())
+        return opened;
+    report.size = reader.size();
+    report.chunkCount = reader.chunkCount();
+
+    const qint64 total = qint64(report.size);
+    progress(0, total);
+    Result firstFailure;
+    QByteArray plaintext;
+    for (quint64 index = 0; index < report.chunkCount; ++index) {
+        if (cancel && cancel->load()) {
+            wipe(plaintext);
+            return fail(error::cancelled);
+        }
+        const Result chunk = reader.readChunk(index, plaintext);
+        if (!chunk.ok()) {
+            ++report.damaged;
+            if (firstFailure.ok())
+                firstFailure = chunk;
+            failed(index, chunk);
+        }
+        progress(qMin(total, qint64(index + 1) * chunkSize), total);
+    }
+    wipe(plaintext);
+    return firstFailure;
+}
+
+} // namespace vcrypt

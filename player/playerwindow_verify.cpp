@@ -1,0 +1,84 @@
+#include "playerwindow.h"
+
+#include "encrypteddevice.h"
+#include "outputname.h"
+#include "passwordstore.h"
+#include "reader.h"
+#include "verify.h"
+
+#include <QLocale>
+#include <QScopeGuard>
+
+namespace {
+
+// Damaged chunks named in the answer; the count says how many there are.
+constexpr int namedDamagedChunks = 5;
+
+} // namespace
+
+bool PlayerWindow::askVerifyPassword(const QString &path, QString &password)
+{
+    password = PasswordStore::load(settings);
+    if (!password.isEmpty()) {
+        vcrypt::Reader reader;
+        if (reader.open(path, password).ok())
+            return true;
+        vcrypt::wipeSecret(password);
+    }
+    QString storedName;
+    return askOperationPassword(path, false, password, storedName, text(QStringLiteral("playlist.verify")));
+}
+
+void PlayerWindow::verifyPlaylistFile(int index)
+{
+    if (busy || index < 0 || index >= playlistPaths.size())
+        return;
+    const QString path = playlistPaths.at(index);
+    if (!EncryptedDevice::hasMarker(path))
+        return;
+    // Playback may go on: the check reads the container through a handle of
+    // its own and writes nothing.
+    const auto job = beginPlaylistJob();
+
+    QString password;
+    if (!askVerifyPassword(path, password))
+        return;
+    const auto wipePassword = qScopeGuard([&password] { vcrypt::wipeSecret(password); });
+
+    // Filled on the worker; read only after it has finished.
+    vcrypt::VerifyReport report;
+    QStringList damagedNames;
+    const vcrypt::Result result = runBehindProgress(
+        text(QStringLiteral("playlist.verify")), text(QStringLiteral("operation.verifying")), path, password,
+        [path, &report, &damagedNames](const QString &passphrase, const vcrypt::Progress &progress,
+                                       const std::atomic<bool> *cancel) {
+            const vcrypt::ChunkFailure failed = [&damagedNames](quint64 chunk, const vcrypt::Result &) {
+                if (damagedNames.size() < namedDamagedChunks)
+                    damagedNames << QString::number(chunk + 1);
+            };
+            return vcrypt::verifyFile(path, passphrase, progress, cancel, failed, report);
+        });
+
+    const QString title = text(QStringLiteral("playlist.verify"));
+    if (result.ok()) {
+        showMessage(QMessageBox::Information, title,
+                    text(QStringLiteral("operation.verifyIntact"))
+                        .arg(QLocale(languageCode).formattedDataSize(qint64(report.size)))
+                        .arg(report.chunkCount));
+        return;
+    }
+    const QString key = vcrypt::operationTextKey(result.errorKey);
+    if (key.isEmpty())
+        return; // cancelled: nothing to say, nothing was written
+    if (report.damaged > 0) {
+        if (report.damaged > quint64(damagedNames.size()))
+            damagedNames << QStringLiteral("…");
+        showMessage(QMessageBox::Warning, title,
+                    text(QStringLiteral("operation.verifyDamaged"))
+                        .arg(report.damaged)
+                        .arg(report.chunkCount)
+                        .arg(damagedNames.join(QStringLiteral(", "))));
+        return;
+    }
+    showOperationError(text(key));
+}
