@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 build_packages=(cmake ninja-build g++ pkg-config libssl-dev
     qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n qtkeychain-qt6-dev libgstreamer1.0-dev
     libqt6svg6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-    qt6-qpa-plugins)
+    qt6-qpa-plugins libswscale-dev)
 test_packages=(ffmpeg openssl python3-cryptography-vectors dbus gnome-keyring)
 
 install_missing() {

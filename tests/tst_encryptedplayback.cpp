@@ -129,7 +129,7 @@ private:
 
     static bool showsFrames(const PlayerWindow *w)
     {
-        return !w->videoSurface->currentFrame().isNull()
+        return w->videoSurface->currentFrame().isValid()
             && w->playbackPlayer->playbackState() == QMediaPlayer::PlayingState;
     }
 
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(w->status->text(), w->text(QStringLiteral("status.playbackFailed"))
                                         .arg(w->text(QStringLiteral("encrypted.authFailed"))));
         QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
-        QVERIFY(w->videoSurface->currentFrame().isNull());
+        QVERIFY(!w->videoSurface->currentFrame().isValid());
     }
 
     // Seeks in quick succession, as when a user clicks about the slider: the
@@ -386,7 +386,7 @@ private slots:
             QVERIFY(!MemorySource::deviceOf(player));
             QVERIFY(player->source().isEmpty());
         }
-        QVERIFY(w->videoSurface->currentFrame().isNull());
+        QVERIFY(!w->videoSurface->currentFrame().isValid());
 
         QSettings saved(settingsPath, QSettings::IniFormat);
         QCOMPARE(saved.value(QStringLiteral("session/files")).toStringList(), QStringList({container, clip}));

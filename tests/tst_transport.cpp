@@ -269,7 +269,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->openFiles({longClip}, false);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->videoSurface->currentFrame().isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->videoSurface->currentFrame().isValid(), 10000);
 
         // The 4:3 picture is centred in the wider canvas between dark bands.
         const QColor background(QStringLiteral("#03060b"));
@@ -282,7 +282,7 @@ private slots:
 
         // Back to the empty state: no stale picture, no range, the placeholder.
         w->resetPlayback();
-        QVERIFY(w->videoSurface->currentFrame().isNull());
+        QVERIFY(!w->videoSurface->currentFrame().isValid());
         shot = w->videoSurface->grab().toImage();
         QCOMPARE(shot.pixelColor(shot.width() / 2, middle), background);
         QCOMPARE(w->positionSlider->maximum(), 0);
