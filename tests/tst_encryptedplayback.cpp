@@ -343,7 +343,9 @@ private slots:
         QCOMPARE(w->previewSeekMs, w->previewTargetMs);
         const qint64 shown = w->seekPreviewImage->property("frameTimeMs").toLongLong();
         QVERIFY2(shown >= w->previewSeekMs - 500 && shown <= w->previewSeekMs + 750, qPrintable(QString::number(shown)));
-        QVERIFY(!w->seekPreviewImage->pixmap().isNull());
+        // Converted once, straight to the picture's size with the clip's aspect.
+        const QPixmap picture = w->seekPreviewImage->pixmap();
+        QCOMPARE(picture.size(), QSize(640, 360).scaled(w->seekPreviewImage->size(), Qt::KeepAspectRatio));
         QVERIFY(w->seekPreviewImage->isVisible());
         if (encrypted) {
             // A clone of its own, not the playing device.
