@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMediaPlayer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -331,6 +332,30 @@ private slots:
         w->playButton->click();
         QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
     }
+
+    void backendLoadsNoVideoDeviceProviders()
+    {
+        // Starting the backend lists the system's devices; a player needs only
+        // audio outputs, so camera and graphics-device providers stay unloaded.
+        auto w = window();
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            QSKIP("no map of the process here");
+        const QString mapped = QString::fromLocal8Bit(maps.readAll());
+        const QRegularExpression pluginPath(QStringLiteral("(/\\S+/gstreamer-1.0/)libgst\\w+\\.so"));
+        const QRegularExpressionMatch plugin = pluginPath.match(mapped);
+        if (!plugin.hasMatch())
+            QSKIP("the media backend is not GStreamer");
+        const QStringList videoProviders = {QStringLiteral("libgstvideo4linux2.so"), QStringLiteral("libgstvulkan.so")};
+        bool installed = false;
+        for (const QString &name : videoProviders) {
+            installed = installed || QFile::exists(plugin.captured(1) + name);
+            QVERIFY2(!mapped.contains(name), qPrintable(name));
+        }
+        if (!installed)
+            QSKIP("no video device provider installed");
+    }
+
 };
 
 QTEST_MAIN(TransportTest)
