@@ -137,6 +137,8 @@ private slots:
         QTest::newRow("YV12, chroma planes swapped")
             << QVideoFrameFormat::Format_YV12 << QVideoFrameFormat::ColorSpace_BT709 << down;
         QTest::newRow("NV12") << QVideoFrameFormat::Format_NV12 << QVideoFrameFormat::ColorSpace_BT709 << up;
+        QTest::newRow("NV12, odd size")
+            << QVideoFrameFormat::Format_NV12 << QVideoFrameFormat::ColorSpace_BT709 << QSize(41, 31);
         QTest::newRow("UYVY packed") << QVideoFrameFormat::Format_UYVY << QVideoFrameFormat::ColorSpace_BT709 << down;
         QTest::newRow("RGB, Qt's conversion")
             << QVideoFrameFormat::Format_XBGR8888 << QVideoFrameFormat::ColorSpace_BT709 << down;
@@ -174,6 +176,7 @@ private slots:
         QTest::newRow("tall canvas") << QSize(320, 300) << QRect(0, 60, 320, 180);
         QTest::newRow("wide canvas") << QSize(500, 180) << QRect(90, 0, 320, 180);
         QTest::newRow("larger than the frame") << QSize(800, 450) << QRect(0, 0, 800, 450);
+        QTest::newRow("odd width, the default window's area") << QSize(875, 600) << QRect(0, 54, 875, 492);
     }
 
     void canvasPaintsAtItsSizeWithBands()
@@ -205,6 +208,9 @@ private slots:
             QCOMPARE(shot.pixelColor(picture.right() + 1, canvasSize.height() / 2), background);
         }
         QVERIFY(shot.pixelColor(picture.center()) != background);
+        // The last column is picture too, not an artefact of the conversion.
+        const QColor edge = shot.pixelColor(picture.right(), picture.top() + picture.height() * 3 / 4);
+        QVERIFY2(near(edge, expected[3]), qPrintable(describe(edge, expected[3])));
     }
 
     void resizeConvertsAgainAtTheNewSize()

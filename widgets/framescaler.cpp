@@ -60,10 +60,11 @@ int colourMatrix(const QVideoFrameFormat &format)
     }
 }
 
-// Rows aligned for the vector code of the scaler; the image frees its buffer.
-QImage alignedImage(const QSize &size)
+// Rows aligned for the vector code of the scaler, with room for `rowPixels`
+// pixels; the image frees its buffer.
+QImage alignedImage(const QSize &size, int rowPixels)
 {
-    const qsizetype bytesPerLine = (qsizetype(size.width()) * 4 + 63) & ~qsizetype(63);
+    const qsizetype bytesPerLine = (qsizetype(rowPixels) * 4 + 63) & ~qsizetype(63);
     void *data = std::aligned_alloc(64, bytesPerLine * size.height());
     if (!data)
         return QImage();
@@ -106,9 +107,13 @@ QImage FrameScaler::scaled(const QVideoFrame &frame, const QSize &size)
         std::swap(strides[1], strides[2]);
     }
 
+    // An odd width sends the scaler down a path without vector code, three
+    // times slower: the rows are made one pixel wider and that column is left
+    // out of the image.
+    const int rowPixels = size.width() + (size.width() & 1);
     QImage image;
     SwsContext *previous = context;
-    context = sws_getCachedContext(context, frame.width(), frame.height(), source, size.width(), size.height(),
+    context = sws_getCachedContext(context, frame.width(), frame.height(), source, rowPixels, size.height(),
                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (context) {
         const int matrix = colourMatrix(format);
@@ -120,7 +125,7 @@ QImage FrameScaler::scaled(const QVideoFrame &frame, const QSize &size)
             colourMatrixInUse = matrix;
             fullRangeInUse = fullRange;
         }
-        image = alignedImage(size);
+        image = alignedImage(size, rowPixels);
     }
     if (!image.isNull()) {
         uint8_t *target[4] = {image.bits(), nullptr, nullptr, nullptr};
