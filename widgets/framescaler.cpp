@@ -3,10 +3,14 @@
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -60,12 +64,12 @@ int colourMatrix(const QVideoFrameFormat &format)
     }
 }
 
-// Rows aligned for the vector code of the scaler, with room for `rowPixels`
-// pixels; the image frees its buffer.
-QImage alignedImage(const QSize &size, int rowPixels)
+// Rows aligned for the vector code of the scaler, with room for `padded`
+// (at least `size`); the image frees its buffer.
+QImage alignedImage(const QSize &size, const QSize &padded)
 {
-    const qsizetype bytesPerLine = (qsizetype(rowPixels) * 4 + 63) & ~qsizetype(63);
-    void *data = std::aligned_alloc(64, bytesPerLine * size.height());
+    const qsizetype bytesPerLine = (qsizetype(padded.width()) * 4 + 63) & ~qsizetype(63);
+    void *data = std::aligned_alloc(64, bytesPerLine * padded.height());
     if (!data)
         return QImage();
     return QImage(static_cast<uchar *>(data), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
@@ -76,7 +80,25 @@ QImage alignedImage(const QSize &size, int rowPixels)
 
 FrameScaler::~FrameScaler()
 {
-    sws_freeContext(context);
+    sws_freeContext(scaling.context);
+    sws_freeContext(converting.context);
+    av_freep(&smallPlanes[0]);
+}
+
+bool FrameScaler::Step::prepare(QSize from, int fromFormat, QSize to, int toFormat, int matrix, int fullRange)
+{
+    SwsContext *previous = context;
+    context = sws_getCachedContext(context, from.width(), from.height(), AVPixelFormat(fromFormat), to.width(),
+                                   to.height(), AVPixelFormat(toFormat), SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (context && (context != previous || matrix != matrixInUse || fullRange != fullRangeInUse)) {
+        // The range stays as it is between YUV layouts; brightness, contrast
+        // and saturation stay at the scaler's neutral values.
+        sws_setColorspaceDetails(context, sws_getCoefficients(matrix), fullRange, sws_getCoefficients(matrix),
+                                 fullRange, 0, 1 << 16, 1 << 16);
+        matrixInUse = matrix;
+        fullRangeInUse = fullRange;
+    }
+    return context != nullptr;
 }
 
 QImage FrameScaler::scaled(const QVideoFrame &frame, const QSize &size)
@@ -92,10 +114,26 @@ QImage FrameScaler::scaled(const QVideoFrame &frame, const QSize &size)
         return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_RGB32);
     }
-
-    QVideoFrame mapped = frame;
-    if (!mapped.map(QVideoFrame::ReadOnly))
+    // Odd sizes send the scaler down paths without vector code, several times
+    // slower: the picture is made a pixel wider or higher where needed and
+    // that column or row is left out of the image.
+    const QSize padded(size.width() + (size.width() & 1), size.height() + (size.height() & 1));
+    const int matrix = colourMatrix(format);
+    const int fullRange = format.colorRange() == QVideoFrameFormat::ColorRange_Full ? 1 : 0;
+    // Scaling in YUV and converting the small result to RGB takes half the
+    // time of doing both in one pass, whose RGB output stage has no vector
+    // code; a frame shown at its own size is converted directly.
+    const bool scale = frame.size() != padded;
+    if (scale && !(scaling.prepare(frame.size(), source, padded, AV_PIX_FMT_YUV420P, matrix, fullRange)
+                   && reserveSmallPlanes(padded)))
         return QImage();
+    if (!converting.prepare(padded, scale ? AV_PIX_FMT_YUV420P : source, padded, AV_PIX_FMT_BGRA, matrix, fullRange))
+        return QImage();
+    QImage image = alignedImage(size, padded);
+    QVideoFrame mapped = frame;
+    if (image.isNull() || !mapped.map(QVideoFrame::ReadOnly))
+        return QImage();
+
     const uint8_t *planes[4] = {};
     int strides[4] = {};
     for (int plane = 0; plane < mapped.planeCount() && plane < 4; ++plane) {
@@ -106,32 +144,26 @@ QImage FrameScaler::scaled(const QVideoFrame &frame, const QSize &size)
         std::swap(planes[1], planes[2]);
         std::swap(strides[1], strides[2]);
     }
-
-    // An odd width sends the scaler down a path without vector code, three
-    // times slower: the rows are made one pixel wider and that column is left
-    // out of the image.
-    const int rowPixels = size.width() + (size.width() & 1);
-    QImage image;
-    SwsContext *previous = context;
-    context = sws_getCachedContext(context, frame.width(), frame.height(), source, rowPixels, size.height(),
-                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (context) {
-        const int matrix = colourMatrix(format);
-        const int fullRange = format.colorRange() == QVideoFrameFormat::ColorRange_Full ? 1 : 0;
-        if (context != previous || matrix != colourMatrixInUse || fullRange != fullRangeInUse) {
-            // Brightness, contrast and saturation stay at the scaler's neutral values.
-            sws_setColorspaceDetails(context, sws_getCoefficients(matrix), fullRange,
-                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-            colourMatrixInUse = matrix;
-            fullRangeInUse = fullRange;
-        }
-        image = alignedImage(size, rowPixels);
+    if (scale) {
+        sws_scale(scaling.context, planes, strides, 0, frame.height(), smallPlanes, smallStrides);
+        std::copy(std::begin(smallPlanes), std::end(smallPlanes), planes);
+        std::copy(std::begin(smallStrides), std::end(smallStrides), strides);
     }
-    if (!image.isNull()) {
-        uint8_t *target[4] = {image.bits(), nullptr, nullptr, nullptr};
-        const int targetStrides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(context, planes, strides, 0, frame.height(), target, targetStrides);
-    }
+    uint8_t *target[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int targetStrides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(converting.context, planes, strides, 0, padded.height(), target, targetStrides);
     mapped.unmap();
     return image;
+}
+
+bool FrameScaler::reserveSmallPlanes(QSize size)
+{
+    if (smallSize == size)
+        return true;
+    av_freep(&smallPlanes[0]);
+    smallSize = QSize();
+    if (av_image_alloc(smallPlanes, smallStrides, size.width(), size.height(), AV_PIX_FMT_YUV420P, 64) < 0)
+        return false;
+    smallSize = size;
+    return true;
 }
