@@ -31,9 +31,11 @@ void VideoCanvas::clearFrame()
 void VideoCanvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x03, 0x06, 0x0b));
-    if (!latestFrame.isValid())
+    const QColor background(0x03, 0x06, 0x0b);
+    if (!latestFrame.isValid()) {
+        painter.fillRect(rect(), background);
         return;
+    }
     const QSize scaled = latestFrame.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
                        scaled.width(), scaled.height());
@@ -45,5 +47,9 @@ void VideoCanvas::paintEvent(QPaintEvent *)
         picture.setDevicePixelRatio(ratio);
         pictureStale = false;
     }
+    // The picture is opaque: only the bands beside it need the background.
+    const QRegion bands = QRegion(rect()).subtracted(picture.isNull() ? QRect() : target);
+    for (const QRect &band : bands)
+        painter.fillRect(band, background);
     painter.drawImage(target, picture);
 }
