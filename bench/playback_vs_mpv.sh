@@ -8,7 +8,8 @@
 #
 # Environment: ROUNDS (3) alternating rounds, median reported; WARMUP (6)
 # seconds before sampling; SAMPLE (15) seconds sampled; DISPLAY_NUMBER (94);
-# CANVAS (875x492) the video area of the player's default window.
+# CANVAS (875x492) the video area of the player's default window; BASELINE, an
+# older build of the player, measured in the same rounds for comparison.
 # Needs Xvfb, openbox, xdotool, ffmpeg (with libx264), mpv, gst-launch-1.0.
 set -euo pipefail
 
@@ -25,6 +26,8 @@ for tool in Xvfb openbox xdotool ffmpeg mpv gst-launch-1.0; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
 [ -x "$player" ] || { echo "no player at $player (build it first)" >&2; exit 2; }
+baseline=${BASELINE:+$(realpath "$BASELINE")}
+[ -z "$baseline" ] || [ -x "$baseline" ] || { echo "no baseline player at $BASELINE" >&2; exit 2; }
 
 work=$(mktemp -d)
 server_pids=()
@@ -97,7 +100,7 @@ player_full_screen() {
 }
 
 # A fresh settings store: no resumed session, default window.
-player_command=(env XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" "$player")
+settings=(env XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data")
 mpv_command=(mpv --no-config --vo=x11 --hwdec=no --no-audio --no-osc --no-input-default-bindings)
 
 cases=(
@@ -113,7 +116,8 @@ for round in $(seq "$rounds"); do
         # Alternating within the round keeps drifts of the machine out of the ratios.
         fit_option=--geometry="$fit"
         [ "$fit" = fs ] && fit_option=--fs
-        samples[$name/player]+="$(measure "$action" "${player_command[@]}" "$clip");"
+        samples[$name/player]+="$(measure "$action" "${settings[@]}" "$player" "$clip");"
+        [ -z "$baseline" ] || samples[$name/baseline]+="$(measure "$action" "${settings[@]}" "$baseline" "$clip");"
         samples[$name/mpv]+="$(measure "" "${mpv_command[@]}" "$fit_option" "$clip");"
         samples[$name/floor]+="$(measure "" gst-launch-1.0 -q playbin uri="file://$clip" \
             video-sink="fakesink sync=true" audio-sink="fakesink sync=true");"
@@ -139,3 +143,14 @@ for entry in "${cases[@]}"; do
     printf '%-20s %8s %8s %8s %10s %10s | %8s %8s %8s %10s\n' "$name" "$pc" "$mc" "$fc" "$(ratio "$pc" "$mc")" \
         "$(ratio "$pc" "$fc")" "$pr" "$mr" "$fr" "$(ratio "$pr" "$mr")"
 done
+if [ -n "$baseline" ]; then
+    echo
+    echo "Baseline $baseline, same rounds:"
+    printf '%-20s %8s %10s %8s %10s\n' case cpu "player/it" rss "player/it"
+    for entry in "${cases[@]}"; do
+        name=${entry%%|*}
+        bc=$(median "$name/baseline" 1); br=$(median "$name/baseline" 2)
+        printf '%-20s %8s %10s %8s %10s\n' "$name" "$bc" "$(ratio "$(median "$name/player" 1)" "$bc")" "$br" \
+            "$(ratio "$(median "$name/player" 2)" "$br")"
+    done
+fi
