@@ -1,6 +1,7 @@
 #include "playerwindow.h"
 
 #include "cinemabackdrop.h"
+#include "deviceprobing.h"
 #include "encrypteddevice.h"
 #include "memorysource.h"
 #include "videocanvas.h"
@@ -24,6 +25,8 @@
 
 PlayerWindow::PlayerWindow(const QString &settingsPath)
 {
+    // Before the canvas: its video sink brings up the media backend.
+    limitDeviceProbing();
     setObjectName(QStringLiteral("playerWindow"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -1,6 +1,7 @@
 #include "playerwindow.h"
 
 #include "encrypteddevice.h"
+#include "framescaler.h"
 #include "memorysource.h"
 #include "widgettext.h"
 
@@ -133,11 +134,12 @@ void PlayerWindow::showPreviewFrame(const QVideoFrame &frame)
     const qint64 frameMs = frame.startTime() / 1000;
     if (frameMs < previewSeekMs - 500 || frameMs > previewSeekMs + 750)
         return;
-    const QImage image = frame.toImage();
+    // Converted once, straight to the size of the card's picture.
+    const QImage image =
+        FrameScaler().scaled(frame, frame.size().scaled(seekPreviewImage->size(), Qt::KeepAspectRatio));
     if (image.isNull())
         return;
-    seekPreviewImage->setPixmap(QPixmap::fromImage(
-        image.scaled(seekPreviewImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    seekPreviewImage->setPixmap(QPixmap::fromImage(image));
     seekPreviewImage->setProperty("frameTimeMs", frameMs);
     seekPreviewImage->show();
     placePreviewCard();

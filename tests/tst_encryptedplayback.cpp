@@ -129,7 +129,7 @@ private:
 
     static bool showsFrames(const PlayerWindow *w)
     {
-        return !w->videoSurface->currentFrame().isNull()
+        return w->videoSurface->currentFrame().isValid()
             && w->playbackPlayer->playbackState() == QMediaPlayer::PlayingState;
     }
 
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(w->status->text(), w->text(QStringLiteral("status.playbackFailed"))
                                         .arg(w->text(QStringLiteral("encrypted.authFailed"))));
         QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
-        QVERIFY(w->videoSurface->currentFrame().isNull());
+        QVERIFY(!w->videoSurface->currentFrame().isValid());
     }
 
     // Seeks in quick succession, as when a user clicks about the slider: the
@@ -343,7 +343,9 @@ private slots:
         QCOMPARE(w->previewSeekMs, w->previewTargetMs);
         const qint64 shown = w->seekPreviewImage->property("frameTimeMs").toLongLong();
         QVERIFY2(shown >= w->previewSeekMs - 500 && shown <= w->previewSeekMs + 750, qPrintable(QString::number(shown)));
-        QVERIFY(!w->seekPreviewImage->pixmap().isNull());
+        // Converted once, straight to the picture's size with the clip's aspect.
+        const QPixmap picture = w->seekPreviewImage->pixmap();
+        QCOMPARE(picture.size(), QSize(640, 360).scaled(w->seekPreviewImage->size(), Qt::KeepAspectRatio));
         QVERIFY(w->seekPreviewImage->isVisible());
         if (encrypted) {
             // A clone of its own, not the playing device.
@@ -386,7 +388,7 @@ private slots:
             QVERIFY(!MemorySource::deviceOf(player));
             QVERIFY(player->source().isEmpty());
         }
-        QVERIFY(w->videoSurface->currentFrame().isNull());
+        QVERIFY(!w->videoSurface->currentFrame().isValid());
 
         QSettings saved(settingsPath, QSettings::IniFormat);
         QCOMPARE(saved.value(QStringLiteral("session/files")).toStringList(), QStringList({container, clip}));

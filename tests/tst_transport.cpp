@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMediaPlayer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -270,7 +271,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->openFiles({longClip}, false);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->videoSurface->currentFrame().isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->videoSurface->currentFrame().isValid(), 10000);
 
         // The 4:3 picture is centred in the wider canvas between dark bands.
         const QColor background(QStringLiteral("#03060b"));
@@ -283,7 +284,7 @@ private slots:
 
         // Back to the empty state: no stale picture, no range, the placeholder.
         w->resetPlayback();
-        QVERIFY(w->videoSurface->currentFrame().isNull());
+        QVERIFY(!w->videoSurface->currentFrame().isValid());
         shot = w->videoSurface->grab().toImage();
         QCOMPARE(shot.pixelColor(shot.width() / 2, middle), background);
         QCOMPARE(w->positionSlider->maximum(), 0);
@@ -366,6 +367,30 @@ private slots:
         w->playButton->click();
         QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
     }
+
+    void backendLoadsNoVideoDeviceProviders()
+    {
+        // Starting the backend lists the system's devices; a player needs only
+        // audio outputs, so camera and graphics-device providers stay unloaded.
+        auto w = window();
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            QSKIP("no map of the process here");
+        const QString mapped = QString::fromLocal8Bit(maps.readAll());
+        const QRegularExpression pluginPath(QStringLiteral("(/\\S+/gstreamer-1.0/)libgst\\w+\\.so"));
+        const QRegularExpressionMatch plugin = pluginPath.match(mapped);
+        if (!plugin.hasMatch())
+            QSKIP("the media backend is not GStreamer");
+        const QStringList videoProviders = {QStringLiteral("libgstvideo4linux2.so"), QStringLiteral("libgstvulkan.so")};
+        bool installed = false;
+        for (const QString &name : videoProviders) {
+            installed = installed || QFile::exists(plugin.captured(1) + name);
+            QVERIFY2(!mapped.contains(name), qPrintable(name));
+        }
+        if (!installed)
+            QSKIP("no video device provider installed");
+    }
+
 };
 
 QTEST_MAIN(TransportTest)

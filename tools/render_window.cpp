@@ -197,7 +197,7 @@ bool renderLanguage(const QString &code, const Media &media, const QString &work
     QElapsedTimer firstFrame;
     firstFrame.start();
     window.openFiles(media.entries, false);
-    if (!waitFor([&] { return !window.videoSurface->currentFrame().isNull(); })) {
+    if (!waitFor([&] { return window.videoSurface->currentFrame().isValid(); })) {
         out() << code << ": no frame arrived" << Qt::endl;
         return false;
     }

@@ -1,7 +1,6 @@
 #include "videocanvas.h"
 
 #include <QPainter>
-#include <QVideoFrame>
 
 VideoCanvas::VideoCanvas(QWidget *parent)
     : QWidget(parent), sink(this)
@@ -10,9 +9,11 @@ VideoCanvas::VideoCanvas(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // The canvas is the context, so frames reported from a media thread are
-    // converted and painted on the GUI thread.
+    // taken over on the GUI thread. Keeping a frame only holds a reference to
+    // the decoder's buffer; the conversion waits for the paint.
     connect(&sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &videoFrame) {
-        frame = videoFrame.toImage();
+        latestFrame = videoFrame;
+        pictureStale = true;
         update();
     });
 }
@@ -21,19 +22,34 @@ VideoCanvas::~VideoCanvas() = default;
 
 void VideoCanvas::clearFrame()
 {
-    frame = QImage();
+    latestFrame = QVideoFrame();
+    picture = QImage();
+    pictureStale = false;
     update();
 }
 
 void VideoCanvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x03, 0x06, 0x0b));
-    if (frame.isNull())
+    const QColor background(0x03, 0x06, 0x0b);
+    if (!latestFrame.isValid()) {
+        painter.fillRect(rect(), background);
         return;
-    const QSize scaled = frame.size().scaled(size(), Qt::KeepAspectRatio);
+    }
+    const QSize scaled = latestFrame.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
                        scaled.width(), scaled.height());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, frame);
+    // One conversion per shown frame and size, at the resolution of the screen.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(scaled) * ratio).toSize();
+    if (pictureStale || picture.size() != pixels) {
+        picture = scaler.scaled(latestFrame, pixels);
+        picture.setDevicePixelRatio(ratio);
+        pictureStale = false;
+    }
+    // The picture is opaque: only the bands beside it need the background.
+    const QRegion bands = QRegion(rect()).subtracted(picture.isNull() ? QRect() : target);
+    for (const QRect &band : bands)
+        painter.fillRect(band, background);
+    painter.drawImage(target, picture);
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "framescaler.h"
+
 #include <QImage>
+#include <QVideoFrame>
 #include <QVideoSink>
 #include <QWidget>
 
 // The video area: keeps the latest frame of its sink and paints it scaled,
-// centred, over an opaque dark background.
+// centred, over an opaque dark background. A frame is converted only when it
+// is painted, straight to the painted size, so frames that are never shown
+// (window hidden or minimised, frames replaced before a repaint) cost nothing.
 class VideoCanvas : public QWidget
 {
 public:
@@ -13,7 +18,10 @@ public:
     ~VideoCanvas() override;
 
     QVideoSink *videoSink() { return &sink; }
-    const QImage &currentFrame() const { return frame; }
+    // The latest frame of the sink, invalid when there is none.
+    const QVideoFrame &currentFrame() const { return latestFrame; }
+    // The latest frame as it was last painted, in device pixels.
+    const QImage &paintedImage() const { return picture; }
     // Drops the frame and repaints, so no stale picture stays after unloading.
     void clearFrame();
 
@@ -22,5 +30,9 @@ protected:
 
 private:
     QVideoSink sink;
-    QImage frame;
+    QVideoFrame latestFrame;
+    QImage picture;
+    // Whether picture still shows an older frame than latestFrame.
+    bool pictureStale = false;
+    FrameScaler scaler;
 };

@@ -1,0 +1,259 @@
+// The video path: frames converted straight to the painted size keep the
+// content, colours and aspect of the frame, and nothing is converted for a
+// canvas that is not painted.
+#include "framescaler.h"
+#include "videocanvas.h"
+
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace {
+
+using Yuv = std::array<int, 3>;
+// One colour per quadrant: top left, top right, bottom left, bottom right.
+const std::array<Yuv, 4> quadrantColours = {Yuv{128, 64, 192}, Yuv{128, 192, 64}, Yuv{100, 128, 128},
+                                            Yuv{160, 100, 160}};
+
+int quadrantOf(int x, int y, const QSize &size)
+{
+    return (x >= size.width() / 2 ? 1 : 0) + (y >= size.height() / 2 ? 2 : 0);
+}
+
+// A frame of the given layout whose four quadrants hold quadrantColours.
+// Packed RGB layouts take the three values as they are.
+QVideoFrame quadrantFrame(QVideoFrameFormat::PixelFormat pixelFormat, QSize size,
+                          QVideoFrameFormat::ColorSpace colourSpace = QVideoFrameFormat::ColorSpace_BT709)
+{
+    QVideoFrameFormat format(size, pixelFormat);
+    format.setColorSpace(colourSpace);
+    format.setColorRange(QVideoFrameFormat::ColorRange_Video);
+    QVideoFrame frame(format);
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return QVideoFrame();
+    const auto at = [&](int plane, int x, int y) { return frame.bits(plane) + y * frame.bytesPerLine(plane) + x; };
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const Yuv &c = quadrantColours[quadrantOf(x, y, size)];
+            switch (pixelFormat) {
+            case QVideoFrameFormat::Format_YUV420P:
+            case QVideoFrameFormat::Format_YV12: {
+                *at(0, x, y) = c[0];
+                const bool yv12 = pixelFormat == QVideoFrameFormat::Format_YV12;
+                *at(yv12 ? 2 : 1, x / 2, y / 2) = c[1];
+                *at(yv12 ? 1 : 2, x / 2, y / 2) = c[2];
+                break;
+            }
+            case QVideoFrameFormat::Format_NV12:
+                *at(0, x, y) = c[0];
+                *at(1, x / 2 * 2, y / 2) = c[1];
+                *at(1, x / 2 * 2 + 1, y / 2) = c[2];
+                break;
+            case QVideoFrameFormat::Format_UYVY:
+                *at(0, x / 2 * 4, y) = c[1];
+                *at(0, x / 2 * 4 + 2, y) = c[2];
+                *at(0, x * 2 + 1, y) = c[0];
+                break;
+            default:
+                for (int byte = 0; byte < 3; ++byte)
+                    *at(0, x * 4 + byte, y) = c[byte];
+                *at(0, x * 4 + 3, y) = 255;
+                break;
+            }
+        }
+    }
+    frame.unmap();
+    return frame;
+}
+
+// The colour at the middle of each quadrant of an image.
+std::array<QColor, 4> quadrantCentres(const QImage &image, const QRect &area)
+{
+    std::array<QColor, 4> colours;
+    for (int q = 0; q < 4; ++q) {
+        const int x = area.x() + area.width() / 4 + (q % 2) * area.width() / 2;
+        const int y = area.y() + area.height() / 4 + (q / 2) * area.height() / 2;
+        colours[q] = image.pixelColor(x, y);
+    }
+    return colours;
+}
+
+// What each quadrant must look like: the standard matrix of the colour space
+// over the video range for YUV frames, Qt's own conversion for RGB ones.
+std::array<QColor, 4> expectedQuadrants(const QVideoFrame &frame)
+{
+    const QVideoFrameFormat::PixelFormat pixelFormat = frame.surfaceFormat().pixelFormat();
+    if (pixelFormat == QVideoFrameFormat::Format_XBGR8888) {
+        const QImage reference = frame.toImage();
+        return quadrantCentres(reference, reference.rect());
+    }
+    const bool bt601 = frame.surfaceFormat().colorSpace() == QVideoFrameFormat::ColorSpace_BT601;
+    const double kr = bt601 ? 0.299 : 0.2126, kb = bt601 ? 0.114 : 0.0722;
+    std::array<QColor, 4> colours;
+    for (int q = 0; q < 4; ++q) {
+        const Yuv &c = quadrantColours[q];
+        const double y = (c[0] - 16) * 255.0 / 219, u = (c[1] - 128) * 255.0 / 224, v = (c[2] - 128) * 255.0 / 224;
+        const double r = y + 2 * (1 - kr) * v, b = y + 2 * (1 - kb) * u;
+        const double g = (y - kr * r - kb * b) / (1 - kr - kb);
+        const auto channel = [](double value) { return std::clamp(qRound(value), 0, 255); };
+        colours[q] = QColor(channel(r), channel(g), channel(b));
+    }
+    return colours;
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8
+        && std::abs(a.blue() - b.blue()) <= 8;
+}
+
+QString describe(const QColor &a, const QColor &b)
+{
+    return QStringLiteral("%1 against %2").arg(a.name(), b.name());
+}
+
+const QColor background(QStringLiteral("#03060b"));
+
+} // namespace
+
+class VideoCanvasTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scaledFrameKeepsContentAndColours_data()
+    {
+        QTest::addColumn<QVideoFrameFormat::PixelFormat>("pixelFormat");
+        QTest::addColumn<QVideoFrameFormat::ColorSpace>("colourSpace");
+        QTest::addColumn<QSize>("target");
+        const QSize down(40, 30), up(200, 150);
+        QTest::newRow("I420 down") << QVideoFrameFormat::Format_YUV420P << QVideoFrameFormat::ColorSpace_BT709 << down;
+        QTest::newRow("I420 up, BT.601")
+            << QVideoFrameFormat::Format_YUV420P << QVideoFrameFormat::ColorSpace_BT601 << up;
+        QTest::newRow("YV12, chroma planes swapped")
+            << QVideoFrameFormat::Format_YV12 << QVideoFrameFormat::ColorSpace_BT709 << down;
+        QTest::newRow("NV12") << QVideoFrameFormat::Format_NV12 << QVideoFrameFormat::ColorSpace_BT709 << up;
+        QTest::newRow("NV12, odd size")
+            << QVideoFrameFormat::Format_NV12 << QVideoFrameFormat::ColorSpace_BT709 << QSize(41, 31);
+        QTest::newRow("UYVY packed") << QVideoFrameFormat::Format_UYVY << QVideoFrameFormat::ColorSpace_BT709 << down;
+        QTest::newRow("RGB, Qt's conversion")
+            << QVideoFrameFormat::Format_XBGR8888 << QVideoFrameFormat::ColorSpace_BT709 << down;
+    }
+
+    void scaledFrameKeepsContentAndColours()
+    {
+        QFETCH(QVideoFrameFormat::PixelFormat, pixelFormat);
+        QFETCH(QVideoFrameFormat::ColorSpace, colourSpace);
+        QFETCH(QSize, target);
+        const QVideoFrame frame = quadrantFrame(pixelFormat, QSize(96, 72), colourSpace);
+        QVERIFY(frame.isValid());
+
+        const QImage image = FrameScaler().scaled(frame, target);
+        QCOMPARE(image.size(), target);
+        QVERIFY(!image.hasAlphaChannel());
+        const auto got = quadrantCentres(image, image.rect());
+        const auto expected = expectedQuadrants(frame);
+        for (int q = 0; q < 4; ++q)
+            QVERIFY2(near(got[q], expected[q]), qPrintable(describe(got[q], expected[q])));
+    }
+
+    void unreadableFramesGiveNoImage()
+    {
+        FrameScaler scaler;
+        QVERIFY(scaler.scaled(QVideoFrame(), QSize(40, 30)).isNull());
+        QVERIFY(scaler.scaled(quadrantFrame(QVideoFrameFormat::Format_YUV420P, QSize(96, 72)), QSize()).isNull());
+    }
+
+    void canvasPaintsAtItsSizeWithBands_data()
+    {
+        QTest::addColumn<QSize>("canvasSize");
+        QTest::addColumn<QRect>("picture");
+        // A 16:9 frame: bands above and below in a tall canvas, beside it in a wide one.
+        QTest::newRow("tall canvas") << QSize(320, 300) << QRect(0, 60, 320, 180);
+        QTest::newRow("wide canvas") << QSize(500, 180) << QRect(90, 0, 320, 180);
+        QTest::newRow("larger than the frame") << QSize(800, 450) << QRect(0, 0, 800, 450);
+        QTest::newRow("odd width, the default window's area") << QSize(875, 600) << QRect(0, 54, 875, 492);
+    }
+
+    void canvasPaintsAtItsSizeWithBands()
+    {
+        QFETCH(QSize, canvasSize);
+        QFETCH(QRect, picture);
+        VideoCanvas canvas;
+        canvas.resize(canvasSize);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        const QVideoFrame frame = quadrantFrame(QVideoFrameFormat::Format_YUV420P, QSize(640, 360));
+        canvas.videoSink()->setVideoFrame(frame);
+
+        // Converted once at the painted size, not at the frame's.
+        QTRY_COMPARE(canvas.paintedImage().size(), picture.size());
+        const QImage shot = canvas.grab().toImage();
+        QCOMPARE(shot.size(), canvasSize);
+        const auto got = quadrantCentres(shot, picture);
+        const auto expected = expectedQuadrants(frame);
+        for (int q = 0; q < 4; ++q)
+            QVERIFY2(near(got[q], expected[q]), qPrintable(describe(got[q], expected[q])));
+        // The bands stay the background colour, right up to the picture.
+        if (picture.top() > 0) {
+            QCOMPARE(shot.pixelColor(canvasSize.width() / 2, picture.top() - 1), background);
+            QCOMPARE(shot.pixelColor(canvasSize.width() / 2, picture.bottom() + 1), background);
+        }
+        if (picture.left() > 0) {
+            QCOMPARE(shot.pixelColor(picture.left() - 1, canvasSize.height() / 2), background);
+            QCOMPARE(shot.pixelColor(picture.right() + 1, canvasSize.height() / 2), background);
+        }
+        QVERIFY(shot.pixelColor(picture.center()) != background);
+        // The last column is picture too, not an artefact of the conversion.
+        const QColor edge = shot.pixelColor(picture.right(), picture.top() + picture.height() * 3 / 4);
+        QVERIFY2(near(edge, expected[3]), qPrintable(describe(edge, expected[3])));
+    }
+
+    void resizeConvertsAgainAtTheNewSize()
+    {
+        VideoCanvas canvas;
+        canvas.resize(640, 360);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        canvas.videoSink()->setVideoFrame(quadrantFrame(QVideoFrameFormat::Format_NV12, QSize(320, 180)));
+        QTRY_COMPARE(canvas.paintedImage().size(), QSize(640, 360));
+        canvas.resize(200, 300);
+        QTRY_COMPARE(canvas.paintedImage().size(), QSize(200, 112));
+    }
+
+    void hiddenCanvasConvertsNothingUntilShown()
+    {
+        VideoCanvas canvas;
+        canvas.resize(320, 180);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        canvas.hide();
+
+        // Frames keep arriving while hidden (minimised, or full screen
+        // elsewhere): they are kept, never converted.
+        for (const auto pixelFormat : {QVideoFrameFormat::Format_YUV420P, QVideoFrameFormat::Format_NV12})
+            canvas.videoSink()->setVideoFrame(quadrantFrame(pixelFormat, QSize(320, 180)));
+        QCoreApplication::processEvents();
+        QTest::qWait(100);
+        QVERIFY(canvas.currentFrame().isValid());
+        QVERIFY(canvas.paintedImage().isNull());
+
+        // Shown again, only the latest frame is converted and painted.
+        canvas.show();
+        QTRY_COMPARE(canvas.paintedImage().size(), QSize(320, 180));
+        QCOMPARE(canvas.currentFrame().surfaceFormat().pixelFormat(), QVideoFrameFormat::Format_NV12);
+
+        // Unloading drops both: no stale picture.
+        canvas.clearFrame();
+        QVERIFY(!canvas.currentFrame().isValid());
+        QVERIFY(canvas.paintedImage().isNull());
+        QCOMPARE(canvas.grab().toImage().pixelColor(160, 90), background);
+    }
+};
+
+QTEST_MAIN(VideoCanvasTest)
+#include "tst_videocanvas.moc"
