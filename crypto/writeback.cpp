@@ -26,12 +26,19 @@ Result Writeback::advance(qint64 bytes)
     if (descriptor < 0 || written - windowStart < window)
         return {};
 #ifdef Q_OS_LINUX
+    const qint64 previousLength = windowStart - previousStart;
     const bool ok = sync_file_range(descriptor, windowStart, written - windowStart, SYNC_FILE_RANGE_WRITE) == 0
-        && (windowStart == 0
-            || sync_file_range(descriptor, previousStart, windowStart - previousStart,
+        && (previousLength == 0
+            || sync_file_range(descriptor, previousStart, previousLength,
                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
                 == 0);
-    if (!ok) {
+    if (ok && previousLength > 0) {
+        // Those pages are clean now. Dropping them lets the next windows
+        // reuse recently freed memory instead of claiming fresh pages, which
+        // costs several times more to fill; it also leaves no plaintext of a
+        // decrypted file lingering in the page cache.
+        posix_fadvise(descriptor, previousStart, previousLength, POSIX_FADV_DONTNEED);
+    } else if (!ok) {
         const int error = errno;
         // A file that cannot take the request (a pipe, an odd file system)
         // is simply written without it.

@@ -6,8 +6,9 @@ namespace vcrypt {
 
 // Keeps the dirty pages of an output file that is written from start to end
 // bounded: every few MiB it starts the kernel's writeback of the window just
-// written and waits for the window before it. The disk then works while the
-// job computes, and the final sync has only the last windows left to flush.
+// written, waits for the window before it and drops that one from the page
+// cache. The disk then works while the job computes, and the final sync has
+// only the last windows left to flush.
 // Durability is unchanged: the caller still syncs before publishing the file.
 class Writeback
 {
