@@ -14,7 +14,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <cmath>
 #include <cstdio>
@@ -33,14 +33,31 @@ constexpr double jobTarget = 0.8;
 constexpr double deviceTarget = 0.85;
 const QString passphrase = QStringLiteral("bench passphrase");
 
+// Wall time, or the processor time of the calling thread. Work that only
+// computes and copies in memory (the cipher, reads from the page cache, the
+// device) is timed by the latter, so that the ratios between such figures
+// hold when other programs take turns on the processors.
 class Stopwatch
 {
 public:
-    double seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
+    enum Clock { Wall, ThreadCpu };
+    explicit Stopwatch(Clock clock = Wall)
+        : clock(clock == Wall ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID)
+        , start(now())
+    {
+    }
+    double seconds() const { return now() - start; }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point start = Clock::now();
+    double now() const
+    {
+        timespec time = {};
+        clock_gettime(clock, &time);
+        return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+    }
+
+    clockid_t clock;
+    double start;
 };
 
 double megabytesPerSecond(qint64 bytes, double seconds)
@@ -91,7 +108,7 @@ double measureCipher(qint64 bytes)
     QByteArray tag;
     const auto seal = [&] { vcrypt::crypt(true, key, iv, aad, input, output, tag); };
     seal();
-    const Stopwatch watch;
+    const Stopwatch watch(Stopwatch::ThreadCpu);
     for (qint64 done = 0; done < bytes; done += MiB)
         seal();
     return megabytesPerSecond(bytes, watch.seconds());
@@ -104,7 +121,7 @@ double measureRead(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     QByteArray piece(MiB, Qt::Uninitialized);
-    const Stopwatch watch;
+    const Stopwatch watch(Stopwatch::ThreadCpu);
     qint64 total = 0;
     for (qint64 got; (got = file.read(piece.data(), MiB)) > 0;)
         total += got;
@@ -161,7 +178,7 @@ double readThrough(EncryptedDevice &device, qint64 pieceSize)
     QByteArray piece(pieceSize, Qt::Uninitialized);
     return bestOf([&] {
         device.seek(0);
-        const Stopwatch watch;
+        const Stopwatch watch(Stopwatch::ThreadCpu);
         qint64 total = 0;
         for (qint64 got; (got = device.read(piece.data(), pieceSize)) > 0;)
             total += got;
@@ -194,7 +211,7 @@ DeviceFigures measureDevice(const QString &container)
         recent.prepend(index);
         recent.resize(std::min<qsizetype>(recent.size(), 4));
         const qint64 offset = qint64(index) * MiB + qint64(random.bounded(quint64(MiB - devicePiece)));
-        const Stopwatch watch;
+        const Stopwatch watch(Stopwatch::ThreadCpu);
         if (!device.seek(offset) || device.read(piece.data(), devicePiece) != devicePiece)
             return figures;
         seconds += watch.seconds();
@@ -348,7 +365,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 bytes = sizeMiB * MiB;
-    std::printf("Cinevault benchmark: %lld MiB file in %s (MB = 10^6 bytes, best of %d runs)\n\n",
+    std::printf("Cinevault benchmark: %lld MiB file in %s (MB = 10^6 bytes, best of %d runs;\n"
+                "A, R and EncryptedDevice in processor time of the thread, the rest in wall time)\n\n",
                 static_cast<long long>(sizeMiB), qPrintable(dir.path()), runs);
 
     const double cipher = bestOf([&] { return measureCipher(bytes); });
