@@ -114,7 +114,7 @@ double measureCipher(qint64 bytes)
     return megabytesPerSecond(bytes, watch.seconds());
 }
 
-// R: the file read with QFile in 1 MiB pieces.
+// R: a file read with QFile in 1 MiB pieces.
 double measureRead(const QString &path)
 {
     QFile file(path);
@@ -370,15 +370,9 @@ int main(int argc, char **argv)
                 static_cast<long long>(sizeMiB), qPrintable(dir.path()), runs);
 
     const double cipher = bestOf([&] { return measureCipher(bytes); });
-    const double read = bestOf([&] { return measureRead(source); });
     const double durable =
         bestOf([&] { return measureDurableWrite(dir.filePath(QStringLiteral("durable.bin")), bytes); });
     const double derivation = measureDerivation();
-    std::printf("Limits\n");
-    line("A  AES-256-GCM in memory, 1 MiB buffers, one core", rate(cipher));
-    line("R  QFile read, 1 MiB pieces", rate(read));
-    line("D  durable write: 1 MiB pieces to a new file, then fdatasync", rate(durable));
-    line("K  key derivation, PBKDF2-HMAC-SHA-256 600000 iterations", QStringLiteral("%1 s").arg(derivation, 8, 'f', 3));
 
     const QString container = dir.filePath(QStringLiteral("source.bin.lockclip"));
     const JobFigures encryption = measureEncryption(dir, source, container, bytes);
@@ -389,11 +383,19 @@ int main(int argc, char **argv)
     if (failed(encryption, "encryptFile") || failed(smallEncryption, "encryptFile (small file)")
         || failed(decryption, "decryptFile"))
         return 1;
+    // The device reads the container, so its limit reads that same file.
+    const double read = bestOf([&] { return measureRead(container); });
     const DeviceFigures device = measureDevice(container);
     if (device.sequential <= 0 || device.missMilliseconds <= 0) {
         std::fprintf(stderr, "EncryptedDevice failed to read the container\n");
         return 1;
     }
+
+    std::printf("Limits\n");
+    line("A  AES-256-GCM in memory, 1 MiB buffers, one core", rate(cipher));
+    line("R  QFile read of the container, 1 MiB pieces", rate(read));
+    line("D  durable write: 1 MiB pieces to a new file, then fdatasync", rate(durable));
+    line("K  key derivation, PBKDF2-HMAC-SHA-256 600000 iterations", QStringLiteral("%1 s").arg(derivation, 8, 'f', 3));
 
     std::printf("\nContainer (key derivation excluded)\n");
     line("encryptFile", jobLine(encryption));
