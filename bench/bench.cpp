@@ -15,7 +15,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <cmath>
 #include <cstdio>
@@ -30,17 +30,35 @@ constexpr qint64 smallFileMiB = 16;
 constexpr int randomReads = 64;
 // The machine is shared: every figure is the best of a few runs.
 constexpr int runs = 3;
-constexpr double targetRatio = 0.8;
+constexpr double jobTarget = 0.8;
+constexpr double deviceTarget = 0.85;
 const QString passphrase = QStringLiteral("bench passphrase");
 
+// Wall time, or the processor time of the calling thread. Work that only
+// computes and copies in memory (the cipher, reads from the page cache, the
+// device) is timed by the latter, so that the ratios between such figures
+// hold when other programs take turns on the processors.
 class Stopwatch
 {
 public:
-    double seconds() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
+    enum Clock { Wall, ThreadCpu };
+    explicit Stopwatch(Clock clock = Wall)
+        : clock(clock == Wall ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID)
+        , start(now())
+    {
+    }
+    double seconds() const { return now() - start; }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point start = Clock::now();
+    double now() const
+    {
+        timespec time = {};
+        clock_gettime(clock, &time);
+        return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+    }
+
+    clockid_t clock;
+    double start;
 };
 
 double megabytesPerSecond(qint64 bytes, double seconds)
@@ -91,47 +109,47 @@ double measureCipher(qint64 bytes)
     QByteArray tag;
     const auto seal = [&] { vcrypt::crypt(true, key, iv, aad, input, output, tag); };
     seal();
-    const Stopwatch watch;
+    const Stopwatch watch(Stopwatch::ThreadCpu);
     for (qint64 done = 0; done < bytes; done += MiB)
         seal();
     return megabytesPerSecond(bytes, watch.seconds());
 }
 
-// R: the file read with QFile in 1 MiB pieces.
+// R: a file read with QFile in 1 MiB pieces.
 double measureRead(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     QByteArray piece(MiB, Qt::Uninitialized);
-    const Stopwatch watch;
+    const Stopwatch watch(Stopwatch::ThreadCpu);
     qint64 total = 0;
     for (qint64 got; (got = file.read(piece.data(), MiB)) > 0;)
         total += got;
     return megabytesPerSecond(total, watch.seconds());
 }
 
-// W: the file copied to a new one in 1 MiB pieces; with sync, the copy is
-// flushed to the disk before it is closed, as the save file does on commit.
-double measureCopy(const QString &source, const QString &target, bool sync)
+// D: the durable write. 1 MiB pieces from memory into a new file, then
+// fdatasync: what a job must at least spend to leave its output on the disk.
+double measureDurableWrite(const QString &target, qint64 bytes)
 {
-    QFile in(source);
     QFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return 0;
     QByteArray piece(MiB, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(piece.data()), int(piece.size())) != 1)
+        return 0;
     const Stopwatch watch;
-    qint64 total = 0;
-    for (qint64 got; (got = in.read(piece.data(), MiB)) > 0; total += got) {
-        if (out.write(piece.constData(), got) != got)
+    for (qint64 done = 0; done < bytes; done += MiB) {
+        if (out.write(piece) != piece.size())
             return 0;
     }
-    if (sync && (!out.flush() || fdatasync(out.handle()) != 0))
+    if (fdatasync(out.handle()) != 0)
         return 0;
     out.close();
     const double seconds = watch.seconds();
     QFile::remove(target);
-    return megabytesPerSecond(total, seconds);
+    return megabytesPerSecond(bytes, seconds);
 }
 
 double measureDerivation()
@@ -150,9 +168,24 @@ double measureDerivation()
 struct DeviceFigures
 {
     double unlockSeconds = 0;
-    double sequential = 0;    // MB/s
+    double sequential = 0;       // MB/s, 64 KiB reads
+    double sequentialWhole = 0;  // MB/s, reads of one whole chunk
     double missMilliseconds = 0;
 };
+
+// Reads the whole device from the start in pieces of the given size.
+double readThrough(EncryptedDevice &device, qint64 pieceSize)
+{
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    return bestOf([&] {
+        device.seek(0);
+        const Stopwatch watch(Stopwatch::ThreadCpu);
+        qint64 total = 0;
+        for (qint64 got; (got = device.read(piece.data(), pieceSize)) > 0;)
+            total += got;
+        return megabytesPerSecond(total, watch.seconds());
+    });
+}
 
 DeviceFigures measureDevice(const QString &container)
 {
@@ -163,15 +196,9 @@ DeviceFigures measureDevice(const QString &container)
         return figures;
     figures.unlockSeconds = unlockWatch.seconds();
 
+    figures.sequential = readThrough(device, devicePiece);
+    figures.sequentialWhole = readThrough(device, MiB);
     QByteArray piece(devicePiece, Qt::Uninitialized);
-    figures.sequential = bestOf([&] {
-        device.seek(0);
-        const Stopwatch watch;
-        qint64 total = 0;
-        for (qint64 got; (got = device.read(piece.data(), devicePiece)) > 0;)
-            total += got;
-        return megabytesPerSecond(total, watch.seconds());
-    });
 
     // Each read lands inside one chunk that is not among the four cached.
     const quint64 chunks = quint64(device.size() / MiB);
@@ -185,7 +212,7 @@ DeviceFigures measureDevice(const QString &container)
         recent.prepend(index);
         recent.resize(std::min<qsizetype>(recent.size(), 4));
         const qint64 offset = qint64(index) * MiB + qint64(random.bounded(quint64(MiB - devicePiece)));
-        const Stopwatch watch;
+        const Stopwatch watch(Stopwatch::ThreadCpu);
         if (!device.seek(offset) || device.read(piece.data(), devicePiece) != devicePiece)
             return figures;
         seconds += watch.seconds();
@@ -199,6 +226,7 @@ struct JobFigures
 {
     double rate = 0;         // MB/s without the key derivation, best run
     double wholeSeconds = 0; // the whole call of that run
+    double fastestSeconds = 0; // the fastest whole call, key derivation included
     double cpuSeconds = 0;   // its user + system time
     double commitSeconds = 0; // from the last chunk to the end: the save file's commit
     double loopRate = 0;     // MB/s of its chunk loop alone
@@ -236,6 +264,8 @@ JobFigures measureJob(const QTemporaryDir &dir, qint64 bytes, const std::functio
             return figures;
         }
         const double rate = megabytesPerSecond(bytes - child.firstChunkDone, child.seconds - child.firstChunkAt);
+        if (run == 0 || child.seconds < figures.fastestSeconds)
+            figures.fastestSeconds = child.seconds;
         if (rate > figures.rate) {
             figures.rate = rate;
             figures.wholeSeconds = child.seconds;
@@ -304,6 +334,13 @@ void ratio(const char *label, double value, bool met, const QString &target)
     std::printf("  %-58s %6.2f  (%s)  %s\n", label, value, qPrintable(target), met ? "met" : "MISSED");
 }
 
+void jobRatio(const char *label, double jobSeconds, double limitSeconds)
+{
+    const double value = limitSeconds / jobSeconds;
+    std::printf("  %-58s %6.2f s %6.2f s %6.2f  (at least %.2f)  %s\n", label, jobSeconds, limitSeconds, value,
+                jobTarget, value >= jobTarget ? "met" : "MISSED");
+}
+
 QString rate(double megabytesPerSecond)
 {
     return QStringLiteral("%1 MB/s").arg(megabytesPerSecond, 8, 'f', 1);
@@ -341,21 +378,14 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 bytes = sizeMiB * MiB;
-    std::printf("Cinevault benchmark: %lld MiB file in %s (MB = 10^6 bytes, best of %d runs)\n\n",
+    std::printf("Cinevault benchmark: %lld MiB file in %s (MB = 10^6 bytes, best of %d runs;\n"
+                "A, R and EncryptedDevice in processor time of the thread, the rest in wall time)\n\n",
                 static_cast<long long>(sizeMiB), qPrintable(dir.path()), runs);
 
-    const QString copyPath = dir.filePath(QStringLiteral("copy.bin"));
     const double cipher = bestOf([&] { return measureCipher(bytes); });
-    const double read = bestOf([&] { return measureRead(source); });
-    const double copy = bestOf([&] { return measureCopy(source, copyPath, false); });
-    const double syncedCopy = bestOf([&] { return measureCopy(source, copyPath, true); });
+    const double durable =
+        bestOf([&] { return measureDurableWrite(dir.filePath(QStringLiteral("durable.bin")), bytes); });
     const double derivation = measureDerivation();
-    std::printf("Limits\n");
-    line("A  AES-256-GCM in memory, 1 MiB buffers, one core", rate(cipher));
-    line("R  QFile read, 1 MiB pieces", rate(read));
-    line("W  QFile copy to a new file, 1 MiB pieces", rate(copy));
-    line("   W with fdatasync before close (as the save file commits)", rate(syncedCopy));
-    line("Key derivation, PBKDF2-HMAC-SHA-256 600000 iterations", QStringLiteral("%1 s").arg(derivation, 8, 'f', 3));
 
     const QString container = dir.filePath(QStringLiteral("source.bin.lockclip"));
     const JobFigures encryption = measureEncryption(dir, source, container, bytes);
@@ -367,11 +397,19 @@ int main(int argc, char **argv)
     if (failed(encryption, "encryptFile") || failed(smallEncryption, "encryptFile (small file)")
         || failed(decryption, "decryptFile") || failed(verification, "verifyFile"))
         return 1;
+    // The device reads the container, so its limit reads that same file.
+    const double read = bestOf([&] { return measureRead(container); });
     const DeviceFigures device = measureDevice(container);
     if (device.sequential <= 0 || device.missMilliseconds <= 0) {
         std::fprintf(stderr, "EncryptedDevice failed to read the container\n");
         return 1;
     }
+
+    std::printf("Limits\n");
+    line("A  AES-256-GCM in memory, 1 MiB buffers, one core", rate(cipher));
+    line("R  QFile read of the container, 1 MiB pieces", rate(read));
+    line("D  durable write: 1 MiB pieces to a new file, then fdatasync", rate(durable));
+    line("K  key derivation, PBKDF2-HMAC-SHA-256 600000 iterations", QStringLiteral("%1 s").arg(derivation, 8, 'f', 3));
 
     std::printf("\nContainer (key derivation excluded)\n");
     line("encryptFile", jobLine(encryption));
@@ -379,6 +417,7 @@ int main(int argc, char **argv)
     line("verifyFile", jobLine(verification));
     line("EncryptedDevice, sequential 64 KiB reads",
          rate(device.sequential) + QStringLiteral("   (unlock %1 s)").arg(device.unlockSeconds, 0, 'f', 2));
+    line("EncryptedDevice, sequential reads of whole chunks", rate(device.sequentialWhole));
     const double chunkAtLimits = 1000.0 * (double(MiB) / 1e6) * (1.0 / cipher + 1.0 / read);
     line("EncryptedDevice, random 64 KiB read missing the cache",
          QStringLiteral("%1 ms   (one chunk at A and R: %2 ms)")
@@ -391,27 +430,28 @@ int main(int argc, char **argv)
     line(qPrintable(QStringLiteral("encryptFile, %1 MiB").arg(smallFileMiB)), mib(smallEncryption.extraMiB));
     line(qPrintable(QStringLiteral("decryptFile, %1 MiB").arg(sizeMiB)), mib(decryption.extraMiB));
 
-    const double fileLimit = serial(cipher, copy);
+    // A durable job cannot beat its key derivation followed by the slower of
+    // its cipher and its durable write, even with the two fully overlapped.
+    const double megabytes = double(bytes) / 1e6;
+    const double jobLimitSeconds = derivation + megabytes / std::min(cipher, durable);
+    std::printf("\nWhole jobs, key derivation included, against K + the slower of A and D\n");
+    std::printf("  %-58s %8s %8s %6s\n", "", "job", "limit", "ratio");
+    jobRatio("encryptFile", encryption.fastestSeconds, jobLimitSeconds);
+    jobRatio("decryptFile", decryption.fastestSeconds, jobLimitSeconds);
+
     const double deviceLimit = serial(cipher, read);
-    const QString atLeast = QStringLiteral("at least %1").arg(targetRatio, 0, 'f', 2);
+    const QString atLeast = QStringLiteral("at least %1").arg(deviceTarget, 0, 'f', 2);
     std::printf("\nTargets (ratios within this run)\n");
-    ratio("encryptFile / (1/(1/A + 1/W))", encryption.rate / fileLimit, encryption.rate >= targetRatio * fileLimit,
-          atLeast);
-    ratio("decryptFile / (1/(1/A + 1/W))", decryption.rate / fileLimit, decryption.rate >= targetRatio * fileLimit,
-          atLeast);
     ratio("verifyFile / (1/(1/A + 1/R))", verification.rate / deviceLimit,
-          verification.rate >= targetRatio * deviceLimit, atLeast);
-    ratio("EncryptedDevice sequential / (1/(1/A + 1/R))", device.sequential / deviceLimit,
-          device.sequential >= targetRatio * deviceLimit, atLeast);
+          verification.rate >= deviceTarget * deviceLimit, atLeast);
+    ratio("EncryptedDevice sequential 64 KiB / (1/(1/A + 1/R))", device.sequential / deviceLimit,
+          device.sequential >= deviceTarget * deviceLimit, atLeast);
+    ratio("EncryptedDevice sequential whole chunks / (1/(1/A + 1/R))", device.sequentialWhole / deviceLimit,
+          device.sequentialWhole >= deviceTarget * deviceLimit, atLeast);
     const double sizeDifference = encryption.extraMiB - smallEncryption.extraMiB;
     ratio("encryptFile memory, large minus small file, MiB", sizeDifference, std::abs(sizeDifference) <= 2.0,
           QStringLiteral("within +-2 MiB"));
     ratio("encryptFile memory above its start, MiB", encryption.extraMiB, encryption.extraMiB <= 1.0 + 4.0,
           QStringLiteral("at most 1 chunk + 4 MiB"));
-    std::printf("\nFor reference, the same ratios of the file jobs (encrypt / decrypt)\n");
-    std::printf("  %-58s %6.2f / %.2f\n", "chunk loop alone, without the commit, against 1/(1/A + 1/W)",
-                encryption.loopRate / fileLimit, decryption.loopRate / fileLimit);
-    std::printf("  %-58s %6.2f / %.2f\n", "whole job against W with fdatasync, 1/(1/A + 1/Wsync)",
-                encryption.rate / serial(cipher, syncedCopy), decryption.rate / serial(cipher, syncedCopy));
     return 0;
 }

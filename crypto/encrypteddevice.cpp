@@ -4,8 +4,6 @@
 
 #include <QFile>
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -116,37 +114,52 @@ qint64 EncryptedDevice::readData(char *data, qint64 maxSize)
     qint64 done = 0;
     while (done < maxSize) {
         const quint64 index = quint64(position / vcrypt::chunkSize);
-        auto hit = std::find_if(cache.begin(), cache.end(), [index](const CacheEntry &entry) { return entry.index == index; });
-        if (hit != cache.end()) {
-            cache.splice(cache.begin(), cache, hit);
-        } else {
-            // A miss decrypts into the evicted entry's buffer, which readChunk
-            // erases first, or into a new one.
-            if (cache.size() == maxCachedChunks)
-                cache.splice(cache.begin(), cache, std::prev(cache.end()));
-            else
-                cache.emplace_front();
-            cache.front().index = index;
-            const vcrypt::Result result = reader->readChunk(index, cache.front().plaintext);
-            if (!result.ok()) {
-                if (done > 0)
-                    OPENSSL_cleanse(data, size_t(done));
-                failed = true;
-                setErrorString(result.errorKey);
-                clearCache();
-                lock.unlock();
-                emit authenticationFailed(result.errorKey);
-                return -1;
-            }
-        }
-        const QByteArray &plaintext = cache.front().plaintext;
         const qint64 offset = position % vcrypt::chunkSize;
-        const qint64 count = std::min(plaintext.size() - offset, maxSize - done);
-        std::memcpy(data + done, plaintext.constData() + offset, size_t(count));
+        const qint64 length = vcrypt::chunkLength(reader->size(), index);
+        const qint64 count = std::min(length - offset, maxSize - done);
+        // A read that takes a whole chunk not in the cache gets it decrypted
+        // straight into its buffer: a copy through the cache would only cost.
+        const vcrypt::Result result = count == length && !cached(index)
+            ? reader->readChunkInto(index, data + done)
+            : copyFromCache(index, offset, count, data + done);
+        if (!result.ok()) {
+            if (done > 0)
+                vcrypt::erase(data, size_t(done));
+            failed = true;
+            setErrorString(result.errorKey);
+            clearCache();
+            lock.unlock();
+            emit authenticationFailed(result.errorKey);
+            return -1;
+        }
         done += count;
         position += count;
     }
     return done;
+}
+
+bool EncryptedDevice::cached(quint64 index) const
+{
+    return std::any_of(cache.begin(), cache.end(), [index](const CacheEntry &entry) { return entry.index == index; });
+}
+
+vcrypt::Result EncryptedDevice::copyFromCache(quint64 index, qint64 offset, qint64 count, char *out)
+{
+    auto hit = std::find_if(cache.begin(), cache.end(), [index](const CacheEntry &entry) { return entry.index == index; });
+    if (hit != cache.end()) {
+        cache.splice(cache.begin(), cache, hit);
+    } else {
+        // A miss decrypts over the evicted entry's plaintext, or into a new entry.
+        if (cache.size() == maxCachedChunks)
+            cache.splice(cache.begin(), cache, std::prev(cache.end()));
+        else
+            cache.emplace_front();
+        cache.front().index = index;
+        if (vcrypt::Result result = reader->readChunk(index, cache.front().plaintext); !result.ok())
+            return result;
+    }
+    std::memcpy(out, cache.front().plaintext.constData() + offset, size_t(count));
+    return {};
 }
 
 qint64 EncryptedDevice::writeData(const char *, qint64)

@@ -45,6 +45,9 @@ private:
         QByteArray plaintext;
     };
 
+    bool cached(quint64 index) const;
+    // Copies count bytes of chunk index from offset, through the cache.
+    vcrypt::Result copyFromCache(quint64 index, qint64 offset, qint64 count, char *out);
     void clearCache();
 
     mutable QMutex mutex;

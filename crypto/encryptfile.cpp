@@ -1,9 +1,11 @@
 #include "primitives.h"
 #include "reader.h"
+#include "writeback.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <openssl/rand.h>
 
@@ -49,6 +51,14 @@ Result openOutput(QSaveFile &output)
     return {};
 }
 
+// Appends bytes to the output in full, keeping its dirty pages bounded.
+Result writeOut(QFileDevice &output, Writeback &writeback, const char *data, qint64 length)
+{
+    if (output.write(data, length) != length)
+        return fail(error::write, output.errorString());
+    return writeback.advance(length);
+}
+
 Result commitOutput(QSaveFile &output, const QString &source, const QString &target,
                     const std::atomic<bool> *cancel)
 {
@@ -79,6 +89,66 @@ Result buildHeader(const QString &source, quint64 size, quint64 chunks, QByteArr
         return fail(error::name);
     setField<quint32>(header, nameLengthOffset, quint32(name.size()));
     std::memcpy(header.data() + nameOffset, name.constData(), size_t(name.size()));
+    return {};
+}
+
+// Writes the sealed header, then reads, seals and appends every chunk of
+// the source, each record in one write.
+Result writeContainer(QFile &input, QFileDevice &output, const Key &key, const QByteArray &header,
+                      const Progress &progress, const std::atomic<bool> *cancel)
+{
+    const QByteArray digest = headerDigestOf(header);
+    const quint64 size = field64(header, plaintextSizeOffset);
+    const quint64 chunks = field64(header, chunkCountOffset);
+    Writeback writeback(output.handle());
+    if (Result result = writeOut(output, writeback, header.constData(), headerSize); !result.ok())
+        return result;
+
+    // Every chunk is read into the same buffer, so one erase of it when the
+    // job ends, however it ends, wipes every plaintext byte it ever held.
+    QByteArray plaintext(qint64(std::min<quint64>(size, chunkSize)), Qt::Uninitialized);
+    const auto erasePlaintext = qScopeGuard([&plaintext] { wipe(plaintext); });
+    QByteArray record(plaintext.size() + tagSize, Qt::Uninitialized);
+    quint64 done = 0;
+    for (quint64 index = 0; index < chunks; ++index) {
+        if (cancelled(cancel))
+            return fail(error::cancelled);
+        const qint64 length = chunkLength(size, index);
+        if (input.read(plaintext.data(), length) != length)
+            return fail(error::read, input.errorString());
+        auto *recordTag = reinterpret_cast<unsigned char *>(record.data() + length);
+        if (!chunkCrypt(true, key, header, digest, index, plaintext.constData(), length, record.data(), recordTag))
+            return fail(error::crypto);
+        if (Result result = writeOut(output, writeback, record.constData(), length + tagSize); !result.ok())
+            return result;
+        done += quint64(length);
+        report(progress, qint64(done), qint64(size));
+    }
+    return {};
+}
+
+// Decrypts every chunk of the container and appends its plaintext.
+Result writePlaintext(Reader &reader, QFileDevice &output, const Progress &progress,
+                      const std::atomic<bool> *cancel)
+{
+    const qint64 total = qint64(reader.size());
+    report(progress, 0, total);
+    Writeback writeback(output.handle());
+    // Each chunk is decrypted over the one before; one erase when the job
+    // ends wipes every plaintext byte the buffer ever held.
+    QByteArray plaintext;
+    const auto erasePlaintext = qScopeGuard([&plaintext] { wipe(plaintext); });
+    qint64 done = 0;
+    for (quint64 index = 0; index < reader.chunkCount(); ++index) {
+        if (cancelled(cancel))
+            return fail(error::cancelled);
+        if (Result result = reader.readChunk(index, plaintext); !result.ok())
+            return result;
+        if (Result result = writeOut(output, writeback, plaintext.constData(), plaintext.size()); !result.ok())
+            return result;
+        done += plaintext.size();
+        report(progress, done, total);
+    }
     return {};
 }
 
@@ -113,35 +183,12 @@ Result encryptFile(const QString &source, const QString &target, const QString &
     if (!headerTag(true, key, header, tag))
         return fail(error::crypto);
     std::memcpy(header.data() + headerTagOffset, tag.constData(), tagSize);
-    const QByteArray digest = headerDigestOf(header);
 
     QSaveFile output(target);
     if (Result result = openOutput(output); !result.ok())
         return result;
-    if (output.write(header) != headerSize)
-        return fail(error::write, output.errorString());
-
-    QByteArray plaintext;
-    QByteArray ciphertext;
-    quint64 done = 0;
-    for (quint64 index = 0; index < chunks; ++index) {
-        if (cancelled(cancel))
-            return fail(error::cancelled);
-        const qint64 length = chunkLength(size, index);
-        plaintext.resize(length);
-        if (input.read(plaintext.data(), length) != length) {
-            wipe(plaintext);
-            return fail(error::read, input.errorString());
-        }
-        const bool sealed = chunkCrypt(true, key, header, digest, index, plaintext, ciphertext, tag);
-        wipe(plaintext);
-        if (!sealed)
-            return fail(error::crypto);
-        if (output.write(ciphertext) != ciphertext.size() || output.write(tag) != tagSize)
-            return fail(error::write, output.errorString());
-        done += quint64(length);
-        report(progress, qint64(done), qint64(size));
-    }
+    if (Result result = writeContainer(input, output, key, header, progress, cancel); !result.ok())
+        return result;
     if (quint64(input.size()) != size)
         return fail(error::changed);
     return commitOutput(output, source, target, cancel);
@@ -161,23 +208,8 @@ Result decryptFile(const QString &source, const QString &target, const QString &
     if (Result result = openOutput(output); !result.ok())
         return result;
 
-    const qint64 total = qint64(reader.size());
-    report(progress, 0, total);
-    QByteArray plaintext;
-    qint64 done = 0;
-    for (quint64 index = 0; index < reader.chunkCount(); ++index) {
-        if (cancelled(cancel))
-            return fail(error::cancelled);
-        if (Result result = reader.readChunk(index, plaintext); !result.ok())
-            return result;
-        const qint64 length = plaintext.size();
-        const qint64 written = output.write(plaintext);
-        wipe(plaintext);
-        if (written != length)
-            return fail(error::write, output.errorString());
-        done += written;
-        report(progress, done, total);
-    }
+    if (Result result = writePlaintext(reader, output, progress, cancel); !result.ok())
+        return result;
     return commitOutput(output, source, target, cancel);
 }
 

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QtEndian>
 
+#include <cstddef>
+
 namespace vcrypt {
 
 namespace error {
@@ -68,11 +70,19 @@ void setField(QByteArray &header, int offset, T value)
 bool derive(const QString &password, const QByteArray &salt, Key &key);
 // The nonce prefix of header followed by index big-endian.
 QByteArray nonce(const QByteArray &header, quint64 index);
+// One AES-256-GCM operation on raw memory: output has room for the length
+// bytes of input (GCM keeps the length), tag for 16 bytes, filled when
+// encrypting and checked when decrypting. On failure output is erased.
+bool cryptInto(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray &aad, const char *input,
+               qint64 length, char *output, unsigned char *tag);
 // One AES-256-GCM operation. Encrypting fills tag; decrypting checks it.
 // On failure output is erased and empty, and tag is unchanged.
 bool crypt(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray &aad,
            const QByteArray &input, QByteArray &output, QByteArray &tag);
-// Erases the bytes and empties the buffer, keeping its allocation for reuse.
+// Overwrites memory in a way the compiler cannot leave out.
+void erase(void *data, std::size_t size);
+// Erases every byte of the buffer's allocation, including any left beyond
+// its size by an earlier shrink, and empties it, keeping the allocation for reuse.
 void wipe(QByteArray &buffer);
 Result fail(const char *key, const QString &detail = QString());
 
@@ -96,8 +106,9 @@ struct HeaderFields
 HeaderFields headerFieldsOf(const QByteArray &header);
 // Computes (seal) or checks the tag over the first 4080 header bytes.
 bool headerTag(bool seal, const Key &key, const QByteArray &header, QByteArray &tag);
-// Seals or opens chunk index, bound to the header digest and its position.
+// Seals or opens chunk index, bound to the header digest and its position,
+// from input into output, both of length bytes (cryptInto).
 bool chunkCrypt(bool seal, const Key &key, const QByteArray &header, const QByteArray &headerDigest,
-                quint64 index, const QByteArray &input, QByteArray &output, QByteArray &tag);
+                quint64 index, const char *input, qint64 length, char *output, unsigned char *tag);
 
 } // namespace vcrypt

@@ -14,15 +14,30 @@ struct Reader::Impl
     QByteArray headerDigest;
     HeaderFields fields;
     bool unlocked = false;
-    // Scratch for one chunk's ciphertext, reused so that sequential reads
-    // do not allocate a fresh megabyte per chunk.
-    QByteArray ciphertext;
+    // Scratch for one chunk record, reused so that sequential reads do not
+    // allocate a fresh megabyte per chunk.
+    QByteArray record;
 };
 
 namespace {
 
 // The file is read in whole chunk records, so Qt's read buffer would only copy.
 constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+
+// Readies a buffer that may still hold plaintext for length bytes of new
+// plaintext. Decryption overwrites the first length bytes; every other byte
+// is erased here, and a buffer too small is erased before it can grow, so
+// that no reallocation frees memory with plaintext in it.
+void fitForPlaintext(QByteArray &buffer, qint64 length)
+{
+    if (buffer.capacity() < length) {
+        wipe(buffer);
+    } else {
+        buffer.detach();
+        erase(buffer.data() + length, size_t(buffer.capacity() - length));
+    }
+    buffer.resize(length);
+}
 
 } // namespace
 
@@ -59,19 +74,27 @@ Result Reader::open(const QString &path, const QString &password)
 
 Result Reader::readChunk(quint64 index, QByteArray &output)
 {
-    wipe(output);
+    const bool exists = d->unlocked && index < d->fields.chunkCount;
+    fitForPlaintext(output, exists ? chunkLength(d->fields.size, index) : 0);
+    Result result = readChunkInto(index, output.data());
+    if (!result.ok())
+        wipe(output);
+    return result;
+}
+
+Result Reader::readChunkInto(quint64 index, char *output)
+{
     if (!d->unlocked || index >= d->fields.chunkCount)
         return fail(error::format);
     if (!d->file.seek(qint64(headerSize + index * chunkRecordSize)))
         return fail(error::read, d->file.errorString());
 
     const qint64 length = chunkLength(d->fields.size, index);
-    d->ciphertext.resize(length);
-    QByteArray tag(tagSize, Qt::Uninitialized);
-    if (d->file.read(d->ciphertext.data(), length) != length || d->file.read(tag.data(), tagSize) != tagSize)
+    d->record.resize(length + tagSize);
+    if (d->file.read(d->record.data(), d->record.size()) != d->record.size())
         return fail(error::read, d->file.errorString());
-
-    if (!chunkCrypt(false, d->key, d->header, d->headerDigest, index, d->ciphertext, output, tag))
+    auto *tag = reinterpret_cast<unsigned char *>(d->record.data() + length);
+    if (!chunkCrypt(false, d->key, d->header, d->headerDigest, index, d->record.constData(), length, output, tag))
         return fail(error::auth);
     return {};
 }

@@ -17,7 +17,12 @@ public:
     Reader &operator=(const Reader &) = delete;
 
     Result open(const QString &path, const QString &password);
+    // Decrypts chunk index into output, sized to the chunk's plaintext. On
+    // failure output is erased and empty.
     Result readChunk(quint64 index, QByteArray &output);
+    // The same into memory with room for the chunk's plaintext, which a
+    // failure leaves erased.
+    Result readChunkInto(quint64 index, char *output);
 
     quint64 size() const;
     quint64 chunkCount() const;

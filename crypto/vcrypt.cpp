@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string.h>
 
 namespace vcrypt {
 
@@ -22,7 +23,7 @@ const unsigned char *bytesOf(const QByteArray &buffer)
 
 Key::~Key()
 {
-    OPENSSL_cleanse(bytes, sizeof bytes);
+    erase(bytes, sizeof bytes);
 }
 
 bool validPassword(const QString &password)
@@ -59,16 +60,14 @@ QByteArray nonce(const QByteArray &header, quint64 index)
     return iv;
 }
 
-bool crypt(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray &aad,
-           const QByteArray &input, QByteArray &output, QByteArray &tag)
+bool cryptInto(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray &aad, const char *input,
+               qint64 length, char *output, unsigned char *tag)
 {
     EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
     if (!context)
         return false;
     const int direction = encrypt ? 1 : 0;
-    output.resize(input.size() + tagSize);
-    auto *out = reinterpret_cast<unsigned char *>(output.data());
-    unsigned char computedTag[tagSize];
+    auto *out = reinterpret_cast<unsigned char *>(output);
     int produced = 0;
     int finalLength = 0;
     int aadLength = 0;
@@ -76,35 +75,63 @@ bool crypt(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray 
         && EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_IVLEN, int(iv.size()), nullptr) == 1
         && EVP_CipherInit_ex(context, nullptr, nullptr, key.bytes, bytesOf(iv), direction) == 1
         && EVP_CipherUpdate(context, nullptr, &aadLength, bytesOf(aad), int(aad.size())) == 1
-        && (input.isEmpty() || EVP_CipherUpdate(context, out, &produced, bytesOf(input), int(input.size())) == 1)
-        && (encrypt
-            || (tag.size() == tagSize
-                && EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, tagSize, const_cast<char *>(tag.constData()))
-                    == 1))
+        && (length == 0
+            || EVP_CipherUpdate(context, out, &produced, reinterpret_cast<const unsigned char *>(input), int(length))
+                == 1)
+        && (encrypt || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, tagSize, tag) == 1)
         && EVP_CipherFinal_ex(context, out + produced, &finalLength) == 1
-        && (!encrypt || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, tagSize, computedTag) == 1);
+        && (!encrypt || EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, tagSize, tag) == 1);
     EVP_CIPHER_CTX_free(context);
-    if (!ok) {
+    if (!ok && length > 0)
+        erase(output, size_t(length));
+    return ok;
+}
+
+bool crypt(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray &aad,
+           const QByteArray &input, QByteArray &output, QByteArray &tag)
+{
+    unsigned char tagBytes[tagSize] = {};
+    if (!encrypt) {
+        if (tag.size() != tagSize) {
+            wipe(output);
+            return false;
+        }
+        std::memcpy(tagBytes, tag.constData(), tagSize);
+    }
+    output.resize(input.size());
+    if (!cryptInto(encrypt, key, iv, aad, input.constData(), input.size(), output.data(), tagBytes)) {
         wipe(output);
         return false;
     }
     if (encrypt)
-        tag = QByteArray(reinterpret_cast<const char *>(computedTag), tagSize);
-    output.resize(produced + finalLength);
+        tag = QByteArray(reinterpret_cast<const char *>(tagBytes), tagSize);
     return true;
+}
+
+void erase(void *data, std::size_t size)
+{
+#ifdef __GLIBC__
+    // The C library's vectorised memset behind a compiler barrier: several
+    // times faster than OpenSSL's byte-store loop on megabyte buffers.
+    explicit_bzero(data, size);
+#else
+    OPENSSL_cleanse(data, size);
+#endif
 }
 
 void wipe(QByteArray &buffer)
 {
-    if (!buffer.isEmpty())
-        OPENSSL_cleanse(buffer.data(), size_t(buffer.size())); // data() detaches a shared copy first
+    if (buffer.capacity() > 0) {
+        buffer.detach(); // a copy shared with another holder stays theirs
+        erase(buffer.data(), size_t(buffer.capacity()));
+    }
     buffer.resize(0);
 }
 
 void wipeSecret(QString &secret)
 {
     if (!secret.isEmpty())
-        OPENSSL_cleanse(secret.data(), size_t(secret.size()) * sizeof(QChar));
+        erase(secret.data(), size_t(secret.size()) * sizeof(QChar));
     secret.clear();
 }
 
@@ -178,12 +205,12 @@ bool headerTag(bool seal, const Key &key, const QByteArray &header, QByteArray &
 }
 
 bool chunkCrypt(bool seal, const Key &key, const QByteArray &header, const QByteArray &headerDigest,
-                quint64 index, const QByteArray &input, QByteArray &output, QByteArray &tag)
+                quint64 index, const char *input, qint64 length, char *output, unsigned char *tag)
 {
     QByteArray aad(digestSize + 8, Qt::Uninitialized);
     std::memcpy(aad.data(), headerDigest.constData(), digestSize);
     qToLittleEndian(index, aad.data() + digestSize);
-    return crypt(seal, key, nonce(header, index), aad, input, output, tag);
+    return cryptInto(seal, key, nonce(header, index), aad, input, length, output, tag);
 }
 
 } // namespace vcrypt

@@ -29,6 +29,10 @@ private slots:
     void reads();
     void seekBounds();
     void sequentialReadInOddPieces();
+    void wholeChunkReads_data();
+    void wholeChunkReads();
+    void cachedChunkServedToWholeChunkRead();
+    void failedWholeChunkReadLeavesNoPlaintext();
     void cacheOrderAndEviction();
     void failureSignalsOnce_data();
     void failureSignalsOnce();
@@ -118,6 +122,68 @@ void TestEncryptedDevice::sequentialReadInOddPieces()
     }
     QVERIFY(all == plaintext);
     QVERIFY(device->atEnd());
+}
+
+void TestEncryptedDevice::wholeChunkReads_data()
+{
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<qint64>("cached"); // plaintext the cache holds afterwards
+
+    // Whole chunks go straight to the caller; only parts pass through the cache.
+    QTest::newRow("one whole chunk") << MiB << MiB << qint64(0);
+    QTest::newRow("every chunk, the short last one included") << qint64(0) << plainSize << qint64(0);
+    QTest::newRow("a part, then whole chunks") << MiB - 4 << 2 * MiB + 4 << MiB;
+    QTest::newRow("whole chunks, then a part") << qint64(0) << 2 * MiB + 10 << MiB;
+    QTest::newRow("one byte short of a whole chunk") << 2 * MiB << MiB - 1 << MiB;
+}
+
+void TestEncryptedDevice::wholeChunkReads()
+{
+    QFETCH(qint64, start);
+    QFETCH(qint64, length);
+    QFETCH(qint64, cached);
+
+    std::unique_ptr<EncryptedDevice> device = unlocked.cloneUnlocked();
+    QVERIFY(device->seek(start));
+    QByteArray buffer(length, '\x55');
+    QCOMPARE(device->read(buffer.data(), length), length);
+    QVERIFY(buffer == plaintext.mid(start, length));
+    QCOMPARE(device->pos(), start + length);
+    QCOMPARE(device->cachedBytes(), cached);
+}
+
+void TestEncryptedDevice::cachedChunkServedToWholeChunkRead()
+{
+    // A chunk already in the cache is copied from there, not decrypted again:
+    // damaging its record afterwards changes nothing.
+    const QString path = copyInto(container, work->path());
+    EncryptedDevice device;
+    QVERIFY(device.unlock(path, passphrase).ok());
+    QVERIFY(device.seek(MiB + 5));
+    QCOMPARE(device.read(3), plaintext.mid(MiB + 5, 3));
+    QVERIFY(flipByte(path, recordOffset(1) + 5));
+
+    QVERIFY(device.seek(MiB));
+    QVERIFY(device.read(MiB) == plaintext.mid(MiB, MiB));
+    QCOMPARE(device.cachedBytes(), MiB);
+}
+
+void TestEncryptedDevice::failedWholeChunkReadLeavesNoPlaintext()
+{
+    // Chunks 0 and 1 are decrypted into the caller's buffer before chunk 2
+    // fails to authenticate: all of it is erased, chunk 2's unverified bytes too.
+    const QString path = copyInto(container, work->path());
+    QVERIFY(flipByte(path, recordOffset(2) + 100));
+    EncryptedDevice device;
+    QVERIFY(device.unlock(path, passphrase).ok());
+    QSignalSpy failures(&device, &EncryptedDevice::authenticationFailed);
+
+    QByteArray buffer(3 * MiB, '\x55');
+    QCOMPARE(device.read(buffer.data(), buffer.size()), qint64(-1));
+    QVERIFY(buffer == QByteArray(3 * MiB, '\0'));
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(device.errorString(), QStringLiteral("error.auth"));
 }
 
 void TestEncryptedDevice::cacheOrderAndEviction()

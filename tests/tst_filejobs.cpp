@@ -88,6 +88,8 @@ void TestFileJobs::initTestCase()
     QVERIFY(writeFile(source(QStringLiteral("one.bin")), pattern(MiB, 1)));
     QVERIFY(writeFile(source(QStringLiteral("onePlus.bin")), pattern(MiB + 1, 2)));
     QVERIFY(writeFile(source(QStringLiteral("three.bin")), pattern(2 * MiB + 4321, 3)));
+    // Long enough for the output to be written back in several windows while it grows.
+    QVERIFY(writeFile(source(QStringLiteral("long.bin")), pattern(27 * MiB + 12345, 4)));
     container = sealInto(source(QStringLiteral("three.bin")), sources.path(), QStringLiteral("three.lockclip"));
     QVERIFY(!container.isEmpty());
 }
@@ -105,6 +107,7 @@ void TestFileJobs::roundTrip_data()
     QTest::newRow("1 MiB") << source(QStringLiteral("one.bin"));
     QTest::newRow("1 MiB + 1") << source(QStringLiteral("onePlus.bin"));
     QTest::newRow("three chunks") << source(QStringLiteral("three.bin"));
+    QTest::newRow("28 chunks") << source(QStringLiteral("long.bin"));
     QTest::newRow("512-byte name") << QStringLiteral(":/names/") + name512;
 }
 

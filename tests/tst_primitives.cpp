@@ -1,9 +1,13 @@
 // The passphrase rule and the cryptographic primitives against known answers.
 
 #include "primitives.h"
+#include "writeback.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace vcrypt;
 
@@ -74,6 +78,9 @@ private slots:
     void cryptKnownAnswers_data();
     void cryptKnownAnswers();
     void wipeErasesOwnBytesOnly();
+    void wipeErasesBytesLeftBeyondSize();
+    void writebackOutcomes_data();
+    void writebackOutcomes();
 };
 
 void TestPrimitives::passwordRule_data()
@@ -200,6 +207,65 @@ void TestPrimitives::wipeErasesOwnBytesOnly()
     wipe(shared);
     QVERIFY(shared.isEmpty());
     QCOMPARE(secret, QByteArray("plaintext that must not linger").repeated(4)); // the other holder keeps its bytes
+}
+
+void TestPrimitives::wipeErasesBytesLeftBeyondSize()
+{
+    // A buffer shrunk for a shorter chunk still holds the longer one's tail.
+    QByteArray buffer = QByteArray("plaintext of a longer chunk").repeated(100);
+    const qsizetype longer = buffer.size();
+    buffer.resize(10);
+    const char *memory = buffer.constData();
+    wipe(buffer);
+    QVERIFY(buffer.isEmpty());
+    QVERIFY(buffer.constData() == memory);
+    QCOMPARE(QByteArray(memory, longer), QByteArray(longer, '\0'));
+}
+
+void TestPrimitives::writebackOutcomes_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("errorKey");
+    QTest::newRow("a file") << "file" << "";
+    QTest::newRow("a pipe, which takes no writeback") << "pipe" << "";
+    QTest::newRow("no descriptor") << "none" << "";
+    // The kernel reports a writeback error once per file; swallowed here,
+    // the final sync would never see it.
+    QTest::newRow("a descriptor the kernel refuses") << "refused" << "error.write";
+}
+
+void TestPrimitives::writebackOutcomes()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, errorKey);
+
+    constexpr qint64 piece = 1048576;
+    const QByteArray bytes(piece, '\x3c');
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    int pipeEnds[2] = {-1, -1};
+    QCOMPARE(pipe(pipeEnds), 0);
+    const int descriptor = target == QLatin1String("file") ? file.handle()
+        : target == QLatin1String("pipe")                  ? pipeEnds[1]
+        : target == QLatin1String("refused")               ? 1 << 20 // far above any open descriptor
+                                                           : -1;
+    Writeback writeback(descriptor);
+    Result result;
+    for (int written = 0; written < 40 && result.ok(); ++written) {
+        if (target == QLatin1String("file"))
+            QCOMPARE(file.write(bytes), piece);
+        result = writeback.advance(piece);
+    }
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    QCOMPARE(result.errorKey, errorKey);
+    QCOMPARE(result.detail.isEmpty(), errorKey.isEmpty());
+    if (target == QLatin1String("file")) {
+        QVERIFY(file.flush());
+        QCOMPARE(file.size(), 40 * piece);
+        QVERIFY(file.seek(39 * piece));
+        QVERIFY(file.read(piece) == bytes);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPrimitives)

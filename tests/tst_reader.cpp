@@ -36,6 +36,7 @@ private slots:
     void chunkTampering_data();
     void chunkTampering();
     void clones();
+    void reusedBufferKeepsNoOldPlaintext();
     void unopenedReader();
 
 private:
@@ -230,6 +231,31 @@ void TestReader::clones()
     QVERIFY(!reader.cloneUnlocked());
     QVERIFY(lateClone->readChunk(0, b).ok());
     QVERIFY(b == chunkOf(plaintext, 0));
+}
+
+void TestReader::reusedBufferKeepsNoOldPlaintext()
+{
+    // A buffer read into again holds only the new chunk: a shorter chunk
+    // leaves the rest of the longer one erased, and a failure leaves nothing.
+    const QString damaged = copyInto(first, work->path());
+    QVERIFY(flipByte(damaged, recordOffset(1) + 10));
+    vcrypt::Reader reader;
+    QVERIFY(reader.open(damaged, passphrase).ok());
+    QByteArray buffer;
+    QVERIFY(reader.readChunk(0, buffer).ok());
+    const char *memory = buffer.constData(); // reused in place, so it can be inspected
+
+    QVERIFY(reader.readChunk(2, buffer).ok());
+    QVERIFY(buffer == plaintext.mid(2 * MiB));
+    QVERIFY(buffer.constData() == memory);
+    QVERIFY(QByteArray(memory + 300, MiB - 300) == QByteArray(MiB - 300, '\0'));
+
+    QVERIFY(reader.readChunk(0, buffer).ok());
+    QVERIFY(buffer == chunkOf(plaintext, 0));
+    QCOMPARE(reader.readChunk(1, buffer).errorKey, QStringLiteral("error.auth"));
+    QVERIFY(buffer.isEmpty());
+    QVERIFY(buffer.constData() == memory);
+    QVERIFY(QByteArray(memory, MiB) == QByteArray(MiB, '\0'));
 }
 
 void TestReader::unopenedReader()
