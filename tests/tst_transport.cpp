@@ -318,7 +318,7 @@ private slots:
 
         // A video entry hides it again.
         w->playIndex(1, -1);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->videoSurface->currentFrame().isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->videoSurface->currentFrame().isValid(), 10000);
         QVERIFY(!w->emptyState->isVisible());
 
         // Back at the empty state, it invites a drop again.
