@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -13,6 +14,24 @@ QLabel *makeErrorLine(const QString &objectName, const QString &text, QWidget *p
     error->setWordWrap(true);
     error->setStyleSheet(QStringLiteral("color:#ffadad;"));
     return error;
+}
+
+void showFormError(QLabel *errorLine, const QString &text)
+{
+    errorLine->setText(text);
+    // A window's minimum size ignores how wrapped labels grow when they get
+    // narrower, so the height the form needs at its width is asked for here,
+    // from layouts invalidated up to the window.
+    QWidget *dialog = errorLine->window();
+    for (QWidget *widget = errorLine->parentWidget(); widget; widget = widget->parentWidget()) {
+        if (QLayout *layout = widget->layout())
+            layout->invalidate();
+        if (widget == dialog)
+            break;
+    }
+    const int needed = dialog->heightForWidth(dialog->width());
+    if (needed > dialog->height())
+        dialog->resize(dialog->width(), needed);
 }
 
 QDialogButtonBox *makeOkCancel(QDialog *dialog, const QString &okText, const QString &cancelText)

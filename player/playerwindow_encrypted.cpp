@@ -87,7 +87,7 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
             vcrypt::Result result;
             auto device = unlockWith(path, typed, result);
             if (!device) {
-                error->setText(text(encryptedErrorKey(result.errorKey)));
+                showFormError(error, text(encryptedErrorKey(result.errorKey)));
                 edit->setFocus(Qt::OtherFocusReason);
                 return;
             }

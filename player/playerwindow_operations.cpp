@@ -98,11 +98,11 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
         QString typed = field->text();
         const auto wipeTyped = qScopeGuard([&typed] { vcrypt::wipeSecret(typed); });
         if (!vcrypt::validPassword(typed)) {
-            error->setText(text(QStringLiteral("encrypted.passwordInvalid")));
+            showFormError(error, text(QStringLiteral("encrypted.passwordInvalid")));
             return;
         }
         if (confirm && confirm->text() != typed) {
-            error->setText(text(QStringLiteral("operation.passwordMismatch")));
+            showFormError(error, text(QStringLiteral("operation.passwordMismatch")));
             return;
         }
         if (!encrypt) {
@@ -111,7 +111,7 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
             vcrypt::Reader reader;
             const vcrypt::Result result = reader.open(path, typed);
             if (!result.ok()) {
-                error->setText(text(encryptedErrorKey(result.errorKey)));
+                showFormError(error, text(encryptedErrorKey(result.errorKey)));
                 clearPasswordField(field);
                 return;
             }
