@@ -16,6 +16,7 @@ class QAudioOutput;
 class QFrame;
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMediaPlayer;
@@ -199,6 +200,9 @@ private:
     // Pointer activity over the video or the button: full opacity, and while
     // playing the fade countdown starts again.
     void fullScreenButtonActivity();
+    // Space, F, Escape in full screen and the Open sequence, for the window
+    // and for the playlist when it has the focus; true when handled.
+    bool handlePlaybackKey(QKeyEvent *event);
     // The position slider's own rules of the event filter; true consumes.
     bool filterSliderEvent(QEvent *event);
     // Clicks and double clicks on the video; true consumes.

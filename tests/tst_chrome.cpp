@@ -11,6 +11,7 @@
 #include "videocanvas.h"
 #include "windowoutline.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileOpenEvent>
 #include <QFrame>
@@ -222,6 +223,78 @@ private slots:
         QCOMPARE(w->isFullScreen(), expectFull);
         QCOMPARE(w->cursorHidden, expectFull);
         QCOMPARE(w->titleBar->isHidden(), expectFull);
+    }
+
+    // After an entry is started by double-clicking it, the list has the
+    // focus; the playback keys still act on playback, and the list keeps
+    // its own navigation keys.
+    void playbackKeysWithTheListFocused_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("startFull");
+        QTest::newRow("Space pauses") << int(Qt::Key_Space) << false;
+        QTest::newRow("F enters full screen") << int(Qt::Key_F) << false;
+        QTest::newRow("Escape leaves full screen") << int(Qt::Key_Escape) << true;
+        QTest::newRow("Right seeks forward") << int(Qt::Key_Right) << false;
+        QTest::newRow("Left seeks back") << int(Qt::Key_Left) << false;
+        QTest::newRow("Down stays with the list") << int(Qt::Key_Down) << false;
+    }
+
+    void playbackKeysWithTheListFocused()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, startFull);
+        auto w = shownWindow();
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QString second = makeClip(dir.path(), QStringLiteral("second.mp4"), 20, QSize(160, 120));
+        w->openFiles({clip, second}, false);
+        w->playbackPlayer->stop();
+        QWidget *viewport = w->playlist->viewport();
+        const QPoint entry = w->playlist->visualItemRect(w->playlist->item(0)).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, entry);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, entry);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, entry);
+        QMediaPlayer *player = w->playbackPlayer;
+        QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isSeekable() && player->duration() > 0, 10000);
+        QCOMPARE(QApplication::focusWidget(), w->playlist);
+        if (startFull) {
+            w->toggleFullScreen();
+            QTRY_VERIFY(w->isFullScreen());
+            w->playlist->setFocus();
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            player->pause();
+            player->setPosition(10000);
+            QTRY_COMPARE(player->position(), qint64(10000));
+        }
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        switch (key) {
+        case Qt::Key_Space:
+            QTRY_COMPARE(player->playbackState(), QMediaPlayer::PausedState);
+            break;
+        case Qt::Key_F:
+            QTRY_VERIFY(w->isFullScreen());
+            break;
+        case Qt::Key_Escape:
+            QTRY_VERIFY(!w->isFullScreen());
+            break;
+        case Qt::Key_Right:
+            QTRY_COMPARE(player->position(), player->duration() - 5000);
+            break;
+        case Qt::Key_Left:
+            QTRY_COMPARE(player->position(), qint64(0));
+            break;
+        default:
+            QCOMPARE(w->playlist->currentRow(), 1);
+            QCOMPARE(w->currentIndex, 0);
+            QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+            QVERIFY(!w->isFullScreen());
+            break;
+        }
     }
 
     void clicksOnTheVideo()
