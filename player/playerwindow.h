@@ -53,6 +53,8 @@ public:
     void openFiles(const QStringList &paths, bool append);
     static QStringList localFiles(const QMimeData *mime);
     void playIndex(int index, qint64 positionMs);
+    // Whether the file is there and can be opened for reading now.
+    static bool isReadableFile(const QString &path);
     void chooseFile();
     void clearPlaylist();
     // The drop rules; false when the drop carries no local file (ignored).
@@ -188,6 +190,9 @@ private:
     void updatePlayButton();
     void updateVolumeButton();
     void showMediaError(const QString &errorString);
+    // Sizes the status bubble to its message within area, the part of the
+    // video that no other overlay needs.
+    void placeStatus(const QRect &area);
 
     // --- chrome
     // The docked playlist panel's width; floating in full screen, the panel

@@ -337,7 +337,9 @@ void PlayerWindow::layoutOverlays()
     const int buttonRight = full && playlistFloating && playlistPanel->isVisible() ? playlistPanel->x() - 1 : v.right();
     fullScreenButton->move(buttonRight - m - 37, v.top() + m);
     emptyState->setGeometry(v);
-    status->move(v.left() + m, v.top() + m);
+    // Left of the full-screen button, so never over the playlist either.
+    const int statusLeft = v.left() + m;
+    placeStatus(QRect(statusLeft, v.top() + m, buttonRight - m - 37 - 8 - statusLeft, v.height() - 2 * m));
     playlistNotice->setFixedWidth(std::clamp(v.width() - 24, 1, 520));
     playlistNotice->adjustSize();
     playlistNotice->move((v.left() + v.right()) / 2 - playlistNotice->width() / 2, v.top() + 48);

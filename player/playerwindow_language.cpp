@@ -107,8 +107,7 @@ void PlayerWindow::retranslateUi()
     if (!statusDetail.isEmpty()) {
         if (!statusKey.isEmpty())
             statusDetail = text(statusKey);
-        status->setText(text(QStringLiteral("status.playbackFailed")).arg(statusDetail));
-        status->adjustSize();
+        showStatusText(text(QStringLiteral("status.playbackFailed")).arg(statusDetail));
     }
 
     if (currentIndex < 0)

@@ -297,6 +297,58 @@ private slots:
         }
     }
 
+    // A long status message stays within the video area, left of the
+    // full-screen button and clear of the playlist, docked or floating:
+    // sentences wrap and a path too long for a line is elided.
+    void statusBubbleStaysInTheVideoArea_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("shortened"); // elided, not only wrapped
+        const QString path = QStringLiteral("/media/") + QString(300, QLatin1Char('x')) + QStringLiteral(".mp4");
+        const QString sentence = QStringLiteral("Playback failed: %1").arg(QStringLiteral("could not decode it ").repeated(5));
+        const QString chinese = QStringLiteral("播放失败：") + QStringLiteral("文件已被移动或删除，或无法读取。").repeated(8);
+        QTest::newRow("path, minimum size") << QSize(520, 320) << false << path << true;
+        QTest::newRow("sentence, minimum size") << QSize(520, 320) << false << sentence << false;
+        QTest::newRow("sentence, default size") << QSize(1160, 720) << false << sentence.repeated(3) << false;
+        QTest::newRow("chinese, default size") << QSize(1160, 720) << false << chinese << false;
+        QTest::newRow("path, full screen") << QSize(1160, 720) << true << path << true;
+        QTest::newRow("short message") << QSize(1160, 720) << false << QStringLiteral("Playback failed: x") << false;
+    }
+
+    void statusBubbleStaysInTheVideoArea()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, fullScreen);
+        QFETCH(QString, message);
+        QFETCH(bool, shortened);
+        auto w = shownWindow(size);
+        QVERIFY(w);
+        if (fullScreen) {
+            w->toggleFullScreen();
+            QTRY_VERIFY(w->isFullScreen());
+            w->revealControls();
+            QTRY_VERIFY(w->playlistPanel->isVisible());
+        }
+        w->showStatusText(message);
+        QApplication::processEvents();
+        w->layoutOverlays();
+        const QRect bubble = w->status->geometry();
+        QVERIFY(w->videoSurface->geometry().contains(bubble));
+        QVERIFY(bubble.right() < w->fullScreenButton->x());
+        if (w->playlistPanel->isVisible())
+            QVERIFY(!bubble.intersects(w->playlistPanel->geometry()));
+        // All of it can be read: nothing is cut below or beside.
+        const int needed = w->status->wordWrap() ? w->status->heightForWidth(bubble.width())
+                                                 : w->status->sizeHint().height();
+        QVERIFY(bubble.height() >= needed);
+        QVERIFY(bubble.width() >= w->status->minimumSizeHint().width());
+        // Only a run that cannot wrap is shortened.
+        QCOMPARE(w->status->text() != message, shortened);
+        QCOMPARE(w->status->text().contains(QChar(0x2026)), shortened);
+    }
+
     void clicksOnTheVideo()
     {
         auto w = shownWindow();

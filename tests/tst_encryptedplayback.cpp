@@ -266,10 +266,12 @@ private slots:
         PassphraseDialogDriver driver;
         w->openFiles({tampered}, false);
         QCOMPARE(driver.dialogs, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(w->statusKey, QStringLiteral("encrypted.authFailed"), 30000);
+        // Nothing can be tried again: the message says the file is damaged.
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusKey, QStringLiteral("encrypted.damaged"), 30000);
         QVERIFY(!w->status->isHidden());
         QCOMPARE(w->status->text(), w->text(QStringLiteral("status.playbackFailed"))
-                                        .arg(w->text(QStringLiteral("encrypted.authFailed"))));
+                                        .arg(w->text(QStringLiteral("encrypted.damaged"))));
+        QVERIFY(!w->status->text().contains(w->text(QStringLiteral("encrypted.authFailed"))));
         QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
         QVERIFY(w->videoSurface->currentFrame().isNull());
     }
