@@ -135,10 +135,18 @@ QString PlayerWindow::chooseOutputPath(const QString &source, bool encrypt, cons
     const QString unique = uniqueOutputPath(QFileInfo(source).absolutePath(), name);
     if (saveBesideSource())
         return unique;
-    // Taken as answered: an existing file chosen here is refused by the job.
-    return QFileDialog::getSaveFileName(this, text(QStringLiteral("operation.saveTitle")), unique,
-                                        text(QStringLiteral("dialog.allFiles")), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    // A taken answer is refused here, before any work, and the dialog asks
+    // again; the job still refuses a path taken in the meantime.
+    QString proposal = unique;
+    for (;;) {
+        const QString answer = QFileDialog::getSaveFileName(this, text(QStringLiteral("operation.saveTitle")), proposal,
+                                                            text(QStringLiteral("dialog.allFiles")), nullptr,
+                                                            QFileDialog::DontConfirmOverwrite);
+        if (answer.isEmpty() || vcrypt::checkPaths(source, answer).ok())
+            return answer;
+        showOperationError(text(QStringLiteral("operation.outputExists")));
+        proposal = answer;
+    }
 }
 
 vcrypt::Result PlayerWindow::runOperation(const QString &source, const QString &output, QString &password,
@@ -222,7 +230,8 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
     if (busy || index < 0 || index >= playlistPaths.size())
         return;
     const QString path = playlistPaths.at(index);
-    if (EncryptedDevice::hasMarker(path) == encrypt)
+    const bool readable = isReadableFile(path);
+    if (readable && EncryptedDevice::hasMarker(path) == encrypt)
         return;
     // The playlist stays as it is until the operation is over, however it ends.
     busy = true;
@@ -231,6 +240,12 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
             revealControls();
         busy = false;
     });
+    // A source that has gone is reported before anything is asked.
+    if (!readable) {
+        holdControls();
+        showOperationError(text(QStringLiteral("operation.readError")));
+        return;
+    }
 
     // No open device may read a file that is being processed.
     resetPlayback();
