@@ -1,3 +1,4 @@
+#include "formdialog.h"
 #include "modalwatcher.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
@@ -326,9 +327,10 @@ private slots:
             auto *error = dialog->findChild<QLabel *>(QStringLiteral("settingsError"));
             QCOMPARE(error->text(), window->text(QStringLiteral("encrypted.passwordInvalid")));
             QTRY_VERIFY(error->isVisible());
-            QApplication::processEvents();
+            // The longest error this line shows, as a refusing store gives it.
+            showFormError(error, window->text(QStringLiteral("settings.passwordStoreError")));
             // The window is as tall as its form needs at its width.
-            QVERIFY(dialog->height() >= dialog->heightForWidth(dialog->width()));
+            QTRY_VERIFY(dialog->height() >= dialog->heightForWidth(dialog->width()));
             QWidget *page = dialog->findChild<QTabWidget *>(QStringLiteral("settingsTabs"))->widget(0);
             const auto labels = page->findChildren<QLabel *>();
             QVERIFY(labels.size() >= 4);
