@@ -103,6 +103,8 @@ QToolButton *windowDot(const char *name, QWidget *parent)
     auto *dot = named(new QToolButton(parent), name);
     dot->setFixedSize(15, 15);
     dot->setCursor(Qt::PointingHandCursor);
+    // A focused button would take Space for itself: the close button first.
+    dot->setFocusPolicy(Qt::NoFocus);
     return dot;
 }
 
@@ -122,6 +124,8 @@ QToolButton *PlayerWindow::makeButton(const QString &iconName, const QString &to
     button->setIconSize(QSize(21, 21));
     button->setFixedSize(38, 38);
     button->setCursor(Qt::PointingHandCursor);
+    // Space and the other keys belong to playback, not to a focused button.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 

@@ -11,6 +11,7 @@
 #include "videocanvas.h"
 #include "windowoutline.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QFileOpenEvent>
@@ -295,6 +296,24 @@ private slots:
             QVERIFY(!w->isFullScreen());
             break;
         }
+    }
+
+    // Right after start, with no click anywhere, Space plays and pauses:
+    // no button of the window holds the focus to take the key instead (the
+    // close button would close the window).
+    void spaceAtStartReachesPlayback()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        for (QAbstractButton *button : w->findChildren<QAbstractButton *>())
+            QVERIFY2(button->focusPolicy() == Qt::NoFocus, qPrintable(button->objectName()));
+        QVERIFY(loadPaused(*w, clip));
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        QTest::keyClick(target, Qt::Key_Space);
+        QTRY_COMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState);
+        QVERIFY(w->isVisible());
     }
 
     // A long status message stays within the video area, left of the
