@@ -129,6 +129,10 @@ void PlayerWindow::showStatusText(const QString &message)
 
 void PlayerWindow::placeStatus(const QRect &area)
 {
+    // Until the window is shown its geometry means nothing; showing it lays
+    // the overlays out again.
+    if (!isVisible())
+        return;
     const QString message = status->property("fullText").toString();
     status->ensurePolished();
     status->setWordWrap(false);
