@@ -27,21 +27,6 @@ void report(const Progress &progress, qint64 done, qint64 total)
         progress(done, total);
 }
 
-// Refuses a target that is the source or that already exists in any form.
-Result checkPaths(const QString &source, const QString &target)
-{
-    const QFileInfo sourceInfo(source);
-    const QFileInfo targetInfo(target);
-    if (targetInfo.absoluteFilePath() == sourceInfo.absoluteFilePath())
-        return fail(error::samePath);
-    const QString canonicalTarget = targetInfo.canonicalFilePath();
-    if (!canonicalTarget.isEmpty() && canonicalTarget == sourceInfo.canonicalFilePath())
-        return fail(error::samePath);
-    if (targetInfo.exists() || targetInfo.isSymLink())
-        return fail(error::exists);
-    return {};
-}
-
 // The output goes to a temporary file that only a commit renames into place.
 Result openOutput(QSaveFile &output)
 {
@@ -153,6 +138,20 @@ Result writePlaintext(Reader &reader, QFileDevice &output, const Progress &progr
 }
 
 } // namespace
+
+Result checkPaths(const QString &source, const QString &target)
+{
+    const QFileInfo sourceInfo(source);
+    const QFileInfo targetInfo(target);
+    if (targetInfo.absoluteFilePath() == sourceInfo.absoluteFilePath())
+        return fail(error::samePath);
+    const QString canonicalTarget = targetInfo.canonicalFilePath();
+    if (!canonicalTarget.isEmpty() && canonicalTarget == sourceInfo.canonicalFilePath())
+        return fail(error::samePath);
+    if (targetInfo.exists() || targetInfo.isSymLink())
+        return fail(error::exists);
+    return {};
+}
 
 Result encryptFile(const QString &source, const QString &target, const QString &password,
                    const Progress &progress, const std::atomic<bool> *cancel)

@@ -44,6 +44,11 @@ bool validPassword(const QString &password);
 void wipeSecret(QString &secret);
 void wipeSecret(QByteArray &secret);
 
+// Refuses an output that is the source itself ("error.samePath") or that
+// already exists, dangling links included ("error.exists"). The operations
+// check again right before their output takes its name.
+Result checkPaths(const QString &source, const QString &target);
+
 Result encryptFile(const QString &source, const QString &target, const QString &password,
                    const Progress &progress, const std::atomic<bool> *cancel);
 Result decryptFile(const QString &source, const QString &target, const QString &password,

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -14,6 +15,27 @@ QLabel *makeErrorLine(const QString &objectName, const QString &text, QWidget *p
     error->setWordWrap(true);
     error->setStyleSheet(QStringLiteral("color:#ffadad;"));
     return error;
+}
+
+void showFormError(QLabel *errorLine, const QString &text)
+{
+    errorLine->setText(text);
+    // A window's minimum size ignores how wrapped labels grow when they get
+    // narrower, so the height the form needs at its width is asked for here.
+    // Layouts and cached size hints are refreshed up to the window first:
+    // left alone, they would catch up only through posted layout requests.
+    QWidget *dialog = errorLine->window();
+    for (QWidget *widget = errorLine->parentWidget(); widget; widget = widget->parentWidget()) {
+        if (QLayout *layout = widget->layout())
+            layout->invalidate();
+        if (widget == dialog)
+            break;
+        widget->updateGeometry();
+    }
+    // As a minimum, which the layout keeps and the window manager honours.
+    const int needed = dialog->heightForWidth(dialog->width());
+    if (needed > dialog->height())
+        dialog->setMinimumHeight(needed);
 }
 
 QDialogButtonBox *makeOkCancel(QDialog *dialog, const QString &okText, const QString &cancelText)

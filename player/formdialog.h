@@ -11,6 +11,9 @@ class QWidget;
 
 // The red line of a form that explains why an entry was refused.
 QLabel *makeErrorLine(const QString &objectName, const QString &text, QWidget *parent);
+// Puts text in a form's error line; the dialog grows where needed so that
+// no wrapped line of the form is cut off.
+void showFormError(QLabel *errorLine, const QString &text);
 // OK and Cancel with the given texts. Cancel rejects the dialog; OK is left to
 // the caller, which closes the dialog only once the entry is accepted.
 QDialogButtonBox *makeOkCancel(QDialog *dialog, const QString &okText, const QString &cancelText);

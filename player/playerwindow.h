@@ -23,6 +23,7 @@ class QAudioOutput;
 class QFrame;
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMediaPlayer;
@@ -56,6 +57,8 @@ public:
     void openFiles(const QStringList &paths, bool append);
     static QStringList localFiles(const QMimeData *mime);
     void playIndex(int index, qint64 positionMs);
+    // Whether the file is there and can be opened for reading now.
+    static bool isReadableFile(const QString &path);
     void chooseFile();
     // The same dialog, appending what is chosen as a drop on the panel does.
     void addFiles();
@@ -207,6 +210,9 @@ private:
     void updatePlayButton();
     void updateVolumeButton();
     void showMediaError(const QString &errorString);
+    // Sizes the status bubble to its message within area, the part of the
+    // video that no other overlay needs.
+    void placeStatus(const QRect &area);
 
     // --- chrome
     // The docked playlist panel's width; floating in full screen, the panel
@@ -219,6 +225,9 @@ private:
     // Pointer activity over the video or the button: full opacity, and while
     // playing the fade countdown starts again.
     void fullScreenButtonActivity();
+    // Space, F, Escape in full screen and the Open sequence, for the window
+    // and for the playlist when it has the focus; true when handled.
+    bool handlePlaybackKey(QKeyEvent *event);
     // The position slider's own rules of the event filter; true consumes.
     bool filterSliderEvent(QEvent *event);
     // Clicks and double clicks on the video; true consumes.

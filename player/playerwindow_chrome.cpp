@@ -143,6 +143,8 @@ QToolButton *windowDot(const char *name, QWidget *parent)
     auto *dot = named(new QToolButton(parent), name);
     dot->setFixedSize(15, 15);
     dot->setCursor(Qt::PointingHandCursor);
+    // A focused button would take Space for itself: the close button first.
+    dot->setFocusPolicy(Qt::NoFocus);
     return dot;
 }
 
@@ -187,6 +189,8 @@ QToolButton *PlayerWindow::makeButton(const QString &iconName, const QString &to
     button->setIconSize(QSize(21, 21));
     button->setFixedSize(38, 38);
     button->setCursor(Qt::PointingHandCursor);
+    // Space and the other keys belong to playback, not to a focused button.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -417,7 +421,9 @@ void PlayerWindow::layoutOverlays()
     fullScreenButton->move(buttonRight - m - 37, v.top() + m);
     emptyState->setGeometry(v);
     updateBackdropText();
-    status->move(v.left() + m, v.top() + m);
+    // Left of the full-screen button, so never over the playlist either.
+    const int statusLeft = v.left() + m;
+    placeStatus(QRect(statusLeft, v.top() + m, buttonRight - m - 37 - 8 - statusLeft, v.height() - 2 * m));
     playlistNotice->setFixedWidth(std::clamp(v.width() - 24, 1, 520));
     playlistNotice->adjustSize();
     playlistNotice->move((v.left() + v.right()) / 2 - playlistNotice->width() / 2, v.top() + 48);

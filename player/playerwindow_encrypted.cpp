@@ -84,7 +84,7 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
             vcrypt::Result result;
             auto device = unlockWith(path, typed, result);
             if (!device) {
-                error->setText(text(encryptedErrorKey(result.errorKey)));
+                showFormError(error, text(encryptedErrorKey(result.errorKey)));
                 edit->setFocus(Qt::OtherFocusReason);
                 return;
             }
@@ -127,7 +127,10 @@ void PlayerWindow::encryptedPlaybackFailed(const EncryptedDevice *device, const 
 {
     if (!device || device != playbackDevice)
         return;
-    statusKey = encryptedErrorKey(errorKey);
+    // A chunk that fails its check while playing cannot be retried the way a
+    // passphrase can: it has its own words.
+    statusKey = errorKey == QLatin1String("error.auth") ? QStringLiteral("encrypted.damaged")
+                                                        : encryptedErrorKey(errorKey);
     statusDetail = text(statusKey);
     // The player keeps the failed device, which refuses further reads.
     playbackPlayer->stop();

@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMediaPlayer>
 #include <QSettings>
 #include <QSlider>
@@ -216,30 +217,34 @@ void PlayerWindow::updateFullScreenButtonFade()
         fullScreenButtonFadeTimer.start();
 }
 
-void PlayerWindow::keyPressEvent(QKeyEvent *event)
+bool PlayerWindow::handlePlaybackKey(QKeyEvent *event)
 {
     // Key codes are compared without regard to modifiers: Shift+F is F.
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (isFullScreen()) {
-            showNormal();
-            return;
-        }
-        break;
+        if (!isFullScreen())
+            return false;
+        showNormal();
+        return true;
     case Qt::Key_F:
         toggleFullScreen();
-        return;
+        return true;
     case Qt::Key_Space:
         togglePlayback();
-        return;
+        return true;
     default:
         if (event->matches(QKeySequence::Open)) {
             chooseFile();
-            return;
+            return true;
         }
-        break;
+        return false;
     }
-    QWidget::keyPressEvent(event);
+}
+
+void PlayerWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!handlePlaybackKey(event))
+        QWidget::keyPressEvent(event);
 }
 
 bool PlayerWindow::filterSliderEvent(QEvent *event)
@@ -344,6 +349,10 @@ bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
 
     if (watched == positionSlider && filterSliderEvent(event))
+        return true;
+    // A double-clicked entry leaves the focus in the list, which would take
+    // Space and F for selection and search; the arrows are window shortcuts.
+    if (type == QEvent::KeyPress && watched == playlist && handlePlaybackKey(static_cast<QKeyEvent *>(event)))
         return true;
     if (type == QEvent::MouseButtonPress && (watched == titleBar || watched == brandLabel) && isLeftButton(event)
         && windowHandle() && windowHandle()->startSystemMove())

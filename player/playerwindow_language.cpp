@@ -108,8 +108,7 @@ void PlayerWindow::retranslateUi()
     if (!statusDetail.isEmpty()) {
         if (!statusKey.isEmpty())
             statusDetail = text(statusKey);
-        status->setText(text(QStringLiteral("status.playbackFailed")).arg(statusDetail));
-        status->adjustSize();
+        showStatusText(text(QStringLiteral("status.playbackFailed")).arg(statusDetail));
     }
 
     if (currentIndex < 0)

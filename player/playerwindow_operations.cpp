@@ -102,11 +102,11 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
         QString typed = field->text();
         const auto wipeTyped = qScopeGuard([&typed] { vcrypt::wipeSecret(typed); });
         if (!vcrypt::validPassword(typed)) {
-            error->setText(text(QStringLiteral("encrypted.passwordInvalid")));
+            showFormError(error, text(QStringLiteral("encrypted.passwordInvalid")));
             return;
         }
         if (confirm && confirm->text() != typed) {
-            error->setText(text(QStringLiteral("operation.passwordMismatch")));
+            showFormError(error, text(QStringLiteral("operation.passwordMismatch")));
             return;
         }
         if (encrypt) {
@@ -121,7 +121,7 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
             vcrypt::Reader reader;
             const vcrypt::Result result = reader.open(path, typed);
             if (!result.ok()) {
-                error->setText(text(encryptedErrorKey(result.errorKey)));
+                showFormError(error, text(encryptedErrorKey(result.errorKey)));
                 clearPasswordField(field);
                 return;
             }
@@ -145,8 +145,16 @@ QString PlayerWindow::chooseOutputPath(const QString &source, bool encrypt, cons
     const QString unique = uniqueOutputPath(QFileInfo(source).absolutePath(), name);
     if (saveBesideSource())
         return unique;
-    // Taken as answered: an existing file chosen here is refused by the job.
-    return askSavePath(unique);
+    // A taken answer is refused here, before any work, and the dialog asks
+    // again; the job still refuses a path taken in the meantime.
+    QString proposal = unique;
+    for (;;) {
+        const QString answer = askSavePath(proposal);
+        if (answer.isEmpty() || vcrypt::checkPaths(source, answer).ok())
+            return answer;
+        showOperationError(text(QStringLiteral("operation.outputExists")));
+        proposal = answer;
+    }
 }
 
 QString PlayerWindow::askSavePath(const QString &proposal)
@@ -242,9 +250,16 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
     if (busy || index < 0 || index >= playlistPaths.size())
         return;
     const QString path = playlistPaths.at(index);
-    if (EncryptedDevice::hasMarker(path) == encrypt)
+    const bool readable = isReadableFile(path);
+    if (readable && EncryptedDevice::hasMarker(path) == encrypt)
         return;
     const auto job = beginPlaylistJob();
+    // A source that has gone is reported before anything is asked.
+    if (!readable) {
+        showOperationError(text(QStringLiteral("operation.readError")));
+        return;
+    }
+
     // No open device may read a file that is being processed.
     resetPlayback();
 

@@ -6,6 +6,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -148,6 +149,12 @@ void PlayerWindow::openFiles(const QStringList &paths, bool append)
     }
 }
 
+bool PlayerWindow::isReadableFile(const QString &path)
+{
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+}
+
 void PlayerWindow::appendPlaylistRow(const QString &path)
 {
     playlistPaths.append(path);
@@ -231,8 +238,16 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     emptyState->hide();
     updateWindowTitle();
 
-    // Tested on the file as it is now: the row's flag may be stale.
+    // The backend's own words for a file that has gone mean little to a user.
     const QString path = playlistPaths.at(index);
+    if (!isReadableFile(path)) {
+        statusKey = QStringLiteral("status.fileUnavailable");
+        statusDetail = text(statusKey);
+        showStatus();
+        busy = false;
+        return;
+    }
+    // Tested on the file as it is now: the row's flag may be stale.
     if (EncryptedDevice::hasMarker(path)) {
         if (!loadEncryptedEntry(path)) {
             busy = false;

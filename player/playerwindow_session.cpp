@@ -44,8 +44,12 @@ void PlayerWindow::restoreSession()
     const int index = settings->value(QStringLiteral("session/index"), 0).toInt();
     if (index < 0)
         return;
-    // The index applies to the rebuilt list, without re-mapping.
-    const int row = std::min(index, int(playlistPaths.size()) - 1);
+    // The index names an entry of the saved list; files before it may have
+    // gone since, so it is resolved to its path and that path's new row.
+    // When the entry itself is gone, nothing is opened.
+    const int row = kept.indexOf(saved.at(std::min(index, int(saved.size()) - 1)));
+    if (row < 0)
+        return;
     const qint64 position = std::max<qint64>(0, settings->value(QStringLiteral("session/positionMs"), 0).toLongLong());
     playIndex(row, position);
 }

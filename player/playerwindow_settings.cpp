@@ -1,6 +1,6 @@
-// Settings: the one dialog that edits every preference. The default password
-// is stored when OK passes validation; everything else, including the
-// language, is applied only after the dialog has closed with OK.
+// Settings: the one dialog that edits every preference. Nothing changes
+// until OK; then the preferences, the language included, apply at once and
+// a changed default password goes to the credential store.
 #include "playerwindow.h"
 
 #include "formdialog.h"
@@ -65,7 +65,8 @@ void PlayerWindow::showSettings(bool basic)
     sameDirectory->setObjectName(QStringLiteral("sameDirectoryCheckBox"));
     sameDirectory->setChecked(saveBesideSource());
     auto *password = makePasswordField(QStringLiteral("defaultPlaybackPassword"), basicPage);
-    password->setText(PasswordStore::load(settings));
+    const QString savedPassword = PasswordStore::load(settings);
+    password->setText(savedPassword);
     auto *hint = new QLabel(text(QStringLiteral("settings.passwordHint")), basicPage);
     hint->setWordWrap(true);
     auto *error = makeErrorLine(QStringLiteral("settingsError"), QString(), basicPage);
@@ -102,27 +103,7 @@ void PlayerWindow::showSettings(bool basic)
             [&dialog, tabs](int index) { dialog.setWindowTitle(tabs->tabText(index)); });
 
     auto *buttons = makeOkCancel(&dialog, text(QStringLiteral("common.ok")), text(QStringLiteral("common.cancel")));
-    // OK closes only once the password is valid and stored.
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        const QString typed = password->text();
-        QString refusal;
-        if (!typed.isEmpty() && !vcrypt::validPassword(typed))
-            refusal = QStringLiteral("encrypted.passwordInvalid");
-        else if (!PasswordStore::save(settings, typed))
-            refusal = QStringLiteral("settings.passwordStoreError");
-        if (refusal.isEmpty()) {
-            dialog.accept();
-            return;
-        }
-        error->setText(text(refusal));
-        tabs->setCurrentIndex(0);
-    });
-
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(tabs);
-    layout->addWidget(buttons);
-
-    if (dialog.exec() == QDialog::Accepted) {
+    const auto applyPreferences = [&] {
         resumeEnabled = resume->isChecked();
         settings->setValue(saveBesideSourceKey, sameDirectory->isChecked());
         seekSeconds = seekStep->value();
@@ -132,7 +113,32 @@ void PlayerWindow::showSettings(bool basic)
         if (chosen != languageCode && loadLanguage(chosen))
             settings->setValue(QStringLiteral("view/language"), languageCode);
         retranslateUi();
-    }
+    };
+    // OK applies the preferences whatever the credential store does; the
+    // store is asked only when the password field was changed, and the
+    // dialog stays open while such a change is refused.
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        const QString typed = password->text();
+        const bool passwordChanged = typed != savedPassword;
+        if (passwordChanged && !typed.isEmpty() && !vcrypt::validPassword(typed)) {
+            showFormError(error, text(QStringLiteral("encrypted.passwordInvalid")));
+            tabs->setCurrentIndex(0);
+            return;
+        }
+        applyPreferences();
+        if (passwordChanged && !PasswordStore::save(settings, typed)) {
+            showFormError(error, text(QStringLiteral("settings.passwordStoreError")));
+            tabs->setCurrentIndex(0);
+            return;
+        }
+        dialog.accept();
+    });
+
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+
+    dialog.exec();
 
     // Back in full screen: a hidden control bar hides the pointer again, a
     // visible one counts down to hiding as usual.

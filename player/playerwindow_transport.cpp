@@ -3,9 +3,32 @@
 #include "widgettext.h"
 
 #include <QAudioOutput>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QSlider>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace {
+
+// Every run of text between two line-break opportunities that is wider than
+// width, elided in the middle; the rest as it is.
+QString elideUnbreakableRuns(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    QString fitted;
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
+        const QString run = text.mid(start, end - start);
+        fitted += metrics.horizontalAdvance(run) > width ? metrics.elidedText(run, Qt::ElideMiddle, width) : run;
+        start = end;
+    }
+    return fitted;
+}
+
+} // namespace
 
 void PlayerWindow::togglePlayback()
 {
@@ -82,6 +105,10 @@ void PlayerWindow::showMediaError(const QString &errorString)
     // A reason recorded by the encrypted playback wins over the backend's text.
     statusDetail = statusKey.isEmpty() ? errorString : text(statusKey);
     showStatus();
+    // The backend may stay in its playing state on a medium it cannot play;
+    // the button must offer Play again.
+    playbackPlayer->stop();
+    updatePlayButton();
 }
 
 void PlayerWindow::showStatus()
@@ -91,10 +118,37 @@ void PlayerWindow::showStatus()
 
 void PlayerWindow::showStatusText(const QString &message)
 {
+    status->setProperty("fullText", message);
+    // As it is until the window has a video area to fit it in.
     status->setText(message);
     status->adjustSize();
     status->show();
     status->raise();
+    layoutOverlays();
+}
+
+void PlayerWindow::placeStatus(const QRect &area)
+{
+    // Until the window is shown its geometry means nothing; showing it lays
+    // the overlays out again.
+    if (!isVisible())
+        return;
+    const QString message = status->property("fullText").toString();
+    status->ensurePolished();
+    status->setWordWrap(false);
+    status->setText(message);
+    status->adjustSize();
+    status->move(area.topLeft());
+    if (status->width() <= area.width())
+        return;
+    // Too wide for one line: the message wraps within the area, and a run
+    // that cannot wrap (a path, an address) is elided in its middle.
+    const QFontMetrics metrics(status->font());
+    const int width = std::max(1, area.width());
+    const int textWidth = std::max(1, width - (status->width() - metrics.horizontalAdvance(message)));
+    status->setText(elideUnbreakableRuns(message, metrics, textWidth));
+    status->setWordWrap(true);
+    status->resize(width, std::min(status->heightForWidth(width), std::max(1, area.height())));
 }
 
 void PlayerWindow::hideStatus()

@@ -12,6 +12,8 @@
 #include "videocanvas.h"
 #include "windowoutline.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileOpenEvent>
@@ -269,6 +271,148 @@ private slots:
         QCOMPARE(w->isFullScreen(), expectFull);
         QCOMPARE(w->cursorHidden, expectFull);
         QCOMPARE(w->titleBar->isHidden(), expectFull);
+    }
+
+    // After an entry is started by double-clicking it, the list has the
+    // focus; the playback keys still act on playback, and the list keeps
+    // its own navigation keys.
+    void playbackKeysWithTheListFocused_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("startFull");
+        QTest::newRow("Space pauses") << int(Qt::Key_Space) << false;
+        QTest::newRow("F enters full screen") << int(Qt::Key_F) << false;
+        QTest::newRow("Escape leaves full screen") << int(Qt::Key_Escape) << true;
+        QTest::newRow("Right seeks forward") << int(Qt::Key_Right) << false;
+        QTest::newRow("Left seeks back") << int(Qt::Key_Left) << false;
+        QTest::newRow("Down stays with the list") << int(Qt::Key_Down) << false;
+    }
+
+    void playbackKeysWithTheListFocused()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, startFull);
+        auto w = shownWindow();
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QString second = makeClip(dir.path(), QStringLiteral("second.mp4"), 20, QSize(160, 120));
+        w->openFiles({clip, second}, false);
+        w->playbackPlayer->stop();
+        QWidget *viewport = w->playlist->viewport();
+        const QPoint entry = w->playlist->visualItemRect(w->playlist->item(0)).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, entry);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, entry);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, entry);
+        QMediaPlayer *player = w->playbackPlayer;
+        QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isSeekable() && player->duration() > 0, 10000);
+        QCOMPARE(QApplication::focusWidget(), w->playlist);
+        if (startFull) {
+            w->toggleFullScreen();
+            QTRY_VERIFY(w->isFullScreen());
+            w->playlist->setFocus();
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            player->pause();
+            player->setPosition(10000);
+            QTRY_COMPARE(player->position(), qint64(10000));
+        }
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        switch (key) {
+        case Qt::Key_Space:
+            QTRY_COMPARE(player->playbackState(), QMediaPlayer::PausedState);
+            break;
+        case Qt::Key_F:
+            QTRY_VERIFY(w->isFullScreen());
+            break;
+        case Qt::Key_Escape:
+            QTRY_VERIFY(!w->isFullScreen());
+            break;
+        case Qt::Key_Right:
+            QTRY_COMPARE(player->position(), player->duration() - 5000);
+            break;
+        case Qt::Key_Left:
+            QTRY_COMPARE(player->position(), qint64(0));
+            break;
+        default:
+            QCOMPARE(w->playlist->currentRow(), 1);
+            QCOMPARE(w->currentIndex, 0);
+            QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+            QVERIFY(!w->isFullScreen());
+            break;
+        }
+    }
+
+    // Right after start, with no click anywhere, Space plays and pauses:
+    // no button of the window holds the focus to take the key instead (the
+    // close button would close the window).
+    void spaceAtStartReachesPlayback()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        for (QAbstractButton *button : w->findChildren<QAbstractButton *>())
+            QVERIFY2(button->focusPolicy() == Qt::NoFocus, qPrintable(button->objectName()));
+        QVERIFY(loadPaused(*w, clip));
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        QTest::keyClick(target, Qt::Key_Space);
+        QTRY_COMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState);
+        QVERIFY(w->isVisible());
+    }
+
+    // A long status message stays within the video area, left of the
+    // full-screen button and clear of the playlist, docked or floating:
+    // sentences wrap and a path too long for a line is elided.
+    void statusBubbleStaysInTheVideoArea_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("shortened"); // elided, not only wrapped
+        const QString path = QStringLiteral("/media/") + QString(300, QLatin1Char('x')) + QStringLiteral(".mp4");
+        const QString sentence = QStringLiteral("Playback failed: %1").arg(QStringLiteral("could not decode it ").repeated(5));
+        const QString chinese = QStringLiteral("播放失败：") + QStringLiteral("文件已被移动或删除，或无法读取。").repeated(8);
+        QTest::newRow("path, minimum size") << QSize(520, 320) << false << path << true;
+        QTest::newRow("sentence, minimum size") << QSize(520, 320) << false << sentence << false;
+        QTest::newRow("sentence, default size") << QSize(1160, 720) << false << sentence.repeated(3) << false;
+        QTest::newRow("chinese, default size") << QSize(1160, 720) << false << chinese << false;
+        QTest::newRow("path, full screen") << QSize(1160, 720) << true << path << true;
+        QTest::newRow("short message") << QSize(1160, 720) << false << QStringLiteral("Playback failed: x") << false;
+    }
+
+    void statusBubbleStaysInTheVideoArea()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, fullScreen);
+        QFETCH(QString, message);
+        QFETCH(bool, shortened);
+        auto w = shownWindow(size);
+        QVERIFY(w);
+        if (fullScreen) {
+            w->toggleFullScreen();
+            QTRY_VERIFY(w->isFullScreen());
+            w->revealControls();
+            QTRY_VERIFY(w->playlistPanel->isVisible());
+        }
+        w->showStatusText(message);
+        QApplication::processEvents();
+        w->layoutOverlays();
+        const QRect bubble = w->status->geometry();
+        QVERIFY(w->videoSurface->geometry().contains(bubble));
+        QVERIFY(bubble.right() < w->fullScreenButton->x());
+        if (w->playlistPanel->isVisible())
+            QVERIFY(!bubble.intersects(w->playlistPanel->geometry()));
+        // All of it can be read: nothing is cut below or beside.
+        const int needed = w->status->wordWrap() ? w->status->heightForWidth(bubble.width())
+                                                 : w->status->sizeHint().height();
+        QVERIFY(bubble.height() >= needed);
+        QVERIFY(bubble.width() >= w->status->minimumSizeHint().width());
+        // Only a run that cannot wrap is shortened.
+        QCOMPARE(w->status->text() != message, shortened);
+        QCOMPARE(w->status->text().contains(QChar(0x2026)), shortened);
     }
 
     void clicksOnTheVideo()

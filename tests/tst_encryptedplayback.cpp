@@ -266,10 +266,12 @@ private slots:
         PassphraseDialogDriver driver;
         w->openFiles({tampered}, false);
         QCOMPARE(driver.dialogs, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(w->statusKey, QStringLiteral("encrypted.authFailed"), 30000);
+        // Nothing can be tried again: the message says the file is damaged.
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusKey, QStringLiteral("encrypted.damaged"), 30000);
         QVERIFY(!w->status->isHidden());
         QCOMPARE(w->status->text(), w->text(QStringLiteral("status.playbackFailed"))
-                                        .arg(w->text(QStringLiteral("encrypted.authFailed"))));
+                                        .arg(w->text(QStringLiteral("encrypted.damaged"))));
+        QVERIFY(!w->status->text().contains(w->text(QStringLiteral("encrypted.authFailed"))));
         QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
         QVERIFY(!w->videoSurface->currentFrame().isValid());
     }
@@ -415,9 +417,18 @@ private slots:
         const QStringList abc{QStringLiteral("a.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")};
         QTest::newRow("second of three, resumed") << abc << 1 << qint64(3000) << true << abc << 1 << qint64(3000);
         QTest::newRow("resume off") << abc << 1 << qint64(3000) << false << QStringList() << -1 << qint64(-1);
+        // The saved entry keeps its position when files before it are gone.
         QTest::newRow("first file gone")
             << QStringList{QStringLiteral("gone.mp4"), QStringLiteral("b.mp4"), QStringLiteral("c.mp4")} << 1
-            << qint64(0) << true << QStringList{QStringLiteral("b.mp4"), QStringLiteral("c.mp4")} << 1 << qint64(-1);
+            << qint64(3000) << true << QStringList{QStringLiteral("b.mp4"), QStringLiteral("c.mp4")} << 0
+            << qint64(3000);
+        QTest::newRow("saved entry gone")
+            << QStringList{QStringLiteral("a.mp4"), QStringLiteral("gone.mp4"), QStringLiteral("c.mp4")} << 1
+            << qint64(3000) << true << QStringList{QStringLiteral("a.mp4"), QStringLiteral("c.mp4")} << -1
+            << qint64(-1);
+        QTest::newRow("duplicate before the saved entry")
+            << QStringList{QStringLiteral("a.mp4"), QStringLiteral("a.mp4"), QStringLiteral("c.mp4")} << 2
+            << qint64(0) << true << QStringList{QStringLiteral("a.mp4"), QStringLiteral("c.mp4")} << 1 << qint64(-1);
         QTest::newRow("index past the end") << abc.mid(0, 2) << 5 << qint64(0) << true << abc.mid(0, 2) << 1
                                             << qint64(-1);
         QTest::newRow("negative index") << abc << -1 << qint64(0) << true << abc << -1 << qint64(-1);

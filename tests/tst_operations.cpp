@@ -321,71 +321,144 @@ private slots:
         QCOMPARE(w->playlistPaths, QStringList{source});
     }
 
-    void failuresShowTheMappedMessage_data()
+    // A taken answer in the save dialog is refused before any work starts,
+    // and the dialog asks again, proposing that answer; a free name then
+    // runs the job. Cancelling the dialog shows nothing and writes nothing.
+    void takenOutputIsRefusedBeforeWork_data()
     {
         QTest::addColumn<QString>("answer"); // file chosen in the save dialog, empty to cancel it
-        QTest::addColumn<QByteArray>("messageKey"); // empty: no message at all
-        QTest::newRow("existing file") << "other.bin" << QByteArray("operation.outputExists");
-        QTest::newRow("the source itself") << "source.bin" << QByteArray("operation.outputExists");
-        QTest::newRow("dialog cancelled") << "" << QByteArray();
+        QTest::newRow("existing file") << "other.bin";
+        QTest::newRow("the source itself") << "source.bin";
+        QTest::newRow("dangling link") << "dangling.lockclip";
+        QTest::newRow("dialog cancelled") << "";
     }
 
-    void failuresShowTheMappedMessage()
+    void takenOutputIsRefusedBeforeWork()
     {
         QFETCH(QString, answer);
-        QFETCH(QByteArray, messageKey);
-        const QString folder = QStringLiteral("failure-") + QString::fromLatin1(QTest::currentDataTag());
+        const QString folder = QStringLiteral("taken-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
         const QString source = makeSource(folder, QStringLiteral("source.bin"), 5000);
         const QString other = makeSource(folder, QStringLiteral("other.bin"), 10);
         QVERIFY(!source.isEmpty() && !other.isEmpty());
+        const QString folderPath = QFileInfo(source).absolutePath();
+        QVERIFY(QFile::link(QDir(folderPath).filePath(QStringLiteral("nowhere")),
+                            QDir(folderPath).filePath(QStringLiteral("dangling.lockclip"))));
         PlayerWindow *w = openWindow({{QStringLiteral("crypto/saveBesideSource"), false}});
         w->openFiles({source}, false);
-        const QString folderPath = QFileInfo(source).absolutePath();
+        const QStringList before = QDir(folderPath).entryList(QDir::Files | QDir::Hidden | QDir::System);
 
-        QString proposed;
+        QStringList proposed;
         QString message;
-        QString title;
         DialogDriver driver;
+        const auto save = [&](const QString &name) {
+            return [&, name](QWidget *d) {
+                auto *files = static_cast<QFileDialog *>(d);
+                proposed << files->selectedFiles().value(0);
+                if (name.isEmpty()) {
+                    files->reject();
+                    return;
+                }
+                // Typed as a user would: selectFile() races with the dialog's
+                // own loading of the folder.
+                const QString choice = QDir(folderPath).filePath(name);
+                auto *nameEdit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (nameEdit)
+                    nameEdit->setText(choice);
+                if (!nameEdit || files->selectedFiles() != QStringList{choice}) {
+                    const QString seen = files->selectedFiles().join(QLatin1Char(','));
+                    files->reject();
+                    QFAIL(qPrintable(QStringLiteral("the save dialog took ") + seen));
+                }
+                static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, through the public base
+            };
+        };
         driver.expect(QStringLiteral("operationPasswordDialog"),
                       [](QWidget *d) { typePassword(d, passphrase, passphrase); });
-        driver.expect(QStringLiteral("QFileDialog"), [&](QWidget *d) {
-            auto *files = static_cast<QFileDialog *>(d);
-            proposed = files->selectedFiles().value(0);
-            if (answer.isEmpty()) {
-                files->reject();
-                return;
-            }
-            // Typed as a user would: selectFile() races with the dialog's
-            // own loading of the folder.
-            const QString choice = QDir(folderPath).filePath(answer);
-            auto *nameEdit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (nameEdit)
-                nameEdit->setText(choice);
-            if (!nameEdit || files->selectedFiles() != QStringList{choice}) {
-                const QString seen = files->selectedFiles().join(QLatin1Char(','));
-                files->reject();
-                QFAIL(qPrintable(QStringLiteral("the save dialog took ") + seen));
-            }
-            static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, through the public base
-        });
-        if (!messageKey.isEmpty()) {
+        driver.expect(QStringLiteral("QFileDialog"), save(answer));
+        if (!answer.isEmpty()) {
             driver.expect(QStringLiteral("QMessageBox"), [&](QWidget *d) {
                 auto *box = static_cast<QMessageBox *>(d);
                 message = box->text();
-                title = box->windowTitle();
+                QCOMPARE(box->windowTitle(), text("operation.errorTitle"));
                 box->buttons().constFirst()->click();
             });
+            driver.expect(QStringLiteral("QFileDialog"), save(QStringLiteral("fresh.lockclip")));
+            driver.expect(QStringLiteral("cryptoProgressDialog"), [](QWidget *) {});
         }
         w->processPlaylistFile(0, true);
-        QCOMPARE(proposed, QDir(folderPath).filePath(QStringLiteral("source.bin.lockclip")));
         QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
-        if (!messageKey.isEmpty()) {
-            QCOMPARE(message, text(messageKey.constData()));
-            QCOMPARE(title, text("operation.errorTitle"));
-        }
-        QCOMPARE(QDir(folderPath).entryList(QDir::Files | QDir::Hidden), (QStringList{"other.bin", "source.bin"}));
-        QCOMPARE(w->playlistPaths, QStringList{source});
+        QCOMPARE(QDir(folderPath).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+                 before.size() + (answer.isEmpty() ? 0 : 1));
         QCOMPARE(readFile(other).size(), 10);
+        QCOMPARE(readFile(source).size(), 5000);
+        const QString first = QDir(folderPath).filePath(QStringLiteral("source.bin.lockclip"));
+        if (answer.isEmpty()) {
+            QCOMPARE(driver.done, 2);
+            QCOMPARE(proposed, QStringList{first});
+            QCOMPARE(w->playlistPaths, QStringList{source});
+            return;
+        }
+        QCOMPARE(driver.done, 5);
+        QCOMPARE(message, text("operation.outputExists"));
+        QCOMPARE(proposed, (QStringList{first, QDir(folderPath).filePath(answer)}));
+        const QString fresh = QDir(folderPath).filePath(QStringLiteral("fresh.lockclip"));
+        QVERIFY(EncryptedDevice::hasMarker(fresh));
+        QCOMPARE(w->playlistPaths, (QStringList{source, fresh}));
+    }
+
+    // An entry whose file has gone is reported at once: no passphrase is
+    // asked and nothing is written.
+    void vanishedSourceIsReportedFirst_data()
+    {
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<bool>("folder"); // replaced by a folder of the same name
+        QTest::newRow("encrypt, deleted") << true << false;
+        QTest::newRow("encrypt, replaced by a folder") << true << true;
+        QTest::newRow("decrypt, deleted") << false << false;
+    }
+
+    void vanishedSourceIsReportedFirst()
+    {
+        QFETCH(bool, encrypt);
+        QFETCH(bool, folder);
+        const QString folderName = QStringLiteral("vanished-%1-%2").arg(int(encrypt)).arg(int(folder));
+        QString source = makeSource(folderName, QStringLiteral("source.bin"), 5000);
+        QVERIFY(!source.isEmpty());
+        if (!encrypt) {
+            const QString container = source + QStringLiteral(".lockclip");
+            QVERIFY(vcrypt::encryptFile(source, container, passphrase, {}, nullptr).ok());
+            QVERIFY(QFile::remove(source));
+            source = container;
+        }
+        PlayerWindow *w = openWindow();
+        {
+            // A container asks for its passphrase as it is listed; not now.
+            DialogDriver opening;
+            if (!encrypt)
+                opening.expect(QStringLiteral("encryptedPasswordDialog"),
+                               [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
+            w->openFiles({source}, false);
+            QCOMPARE(opening.done, encrypt ? 0 : 1);
+        }
+        QCOMPARE(w->playlistPaths, QStringList{source});
+        QVERIFY(QFile::remove(source));
+        if (folder)
+            QVERIFY(QDir().mkpath(source));
+
+        QString message;
+        DialogDriver driver;
+        driver.expect(QStringLiteral("QMessageBox"), [&](QWidget *d) {
+            auto *box = static_cast<QMessageBox *>(d);
+            message = box->text();
+            box->buttons().constFirst()->click();
+        });
+        w->processPlaylistFile(0, encrypt);
+        QCOMPARE(driver.done, 1);
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
+        QCOMPARE(message, text("operation.readError"));
+        QCOMPARE(QDir(dir.filePath(folderName)).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(w->playlistPaths, QStringList{source});
+        QVERIFY(!w->busy);
     }
 };
 

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <functional>
@@ -608,6 +609,49 @@ private slots:
         QCOMPARE(w->timeLabel->text(), QStringLiteral("00:00 / 00:00"));
         QCOMPARE(w->positionSlider->maximum(), 0);
         QVERIFY(w->emptyState->isVisibleTo(w.get()));
+    }
+
+    // An entry whose file has gone since it was listed is refused in the
+    // interface's own words, before the backend sees it; the play button
+    // offers Play, and the entry plays again once its file is back.
+    void vanishedEntry_data()
+    {
+        QTest::addColumn<bool>("folder"); // replaced by a folder of the same name
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by a folder") << true;
+    }
+
+    void vanishedEntry()
+    {
+        QFETCH(bool, folder);
+        auto w = shownWindow();
+        QVERIFY(w);
+        const QString folderName = QStringLiteral("vanish-%1").arg(int(folder));
+        const QString kept = path(folderName + QStringLiteral("/a.mp4"));
+        const QString gone = path(folderName + QStringLiteral("/b.mp4"));
+        QDir().mkpath(path(folderName));
+        QVERIFY(QFile::copy(clip, kept) && QFile::copy(clip, gone));
+        w->openFiles({kept, gone}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QVERIFY(QFile::remove(gone));
+        if (folder)
+            QVERIFY(QDir().mkpath(gone));
+
+        w->playIndex(1, -1);
+        QCOMPARE(w->currentIndex, 1);
+        QVERIFY(w->playbackPlayer->source().isEmpty());
+        QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
+        QVERIFY(w->status->isVisible());
+        QCOMPARE(w->status->text(), QStringLiteral("Playback failed: The file has been moved or deleted, or cannot be read."));
+        QCOMPARE(w->playButton->toolTip(), QStringLiteral("Play (Space)"));
+
+        if (folder)
+            QVERIFY(QDir().rmdir(gone));
+        QVERIFY(QFile::copy(clip, gone));
+        w->playButton->click();
+        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(gone));
+        QVERIFY(w->status->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
     }
 
     void endOfMediaMovesOnAndStopsAfterTheLast()

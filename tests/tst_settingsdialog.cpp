@@ -1,3 +1,4 @@
+#include "formdialog.h"
 #include "modalwatcher.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
@@ -83,15 +84,34 @@ PasswordAttempt tryPassword(PlayerWindow *window, const QString &password)
     return attempt;
 }
 
-// Runs in a child process without a session bus: one attempt to save a
-// valid default password through the dialog.
+// Runs in a child process without a session bus. The argument holds the
+// settings path and, after a newline, what is typed as the default password
+// ("-" leaves the field untouched); every other preference is changed too.
 int runNoBusProbe(int argc, char **argv)
 {
     QApplication app(argc, argv);
     PasswordStore::setService(testService);
-    PlayerWindow window(QString::fromLocal8Bit(argv[2]));
-    const PasswordAttempt attempt = tryPassword(&window, QStringLiteral("valid-pass"));
-    std::printf("closed=%d error=%s\n", int(attempt.closed), attempt.error.toUtf8().constData());
+    const QStringList argument = QString::fromLocal8Bit(argv[2]).split(QLatin1Char('\n'));
+    PlayerWindow window(argument.value(0));
+    const QString typed = argument.value(1);
+    bool closed = false;
+    QString error;
+    answerDialog(window.basicSettingsAction, [&](QDialog *dialog) {
+        auto *language = dialog->findChild<QComboBox *>(QStringLiteral("languageComboBox"));
+        language->setCurrentIndex(language->findData(QStringLiteral("fr_FR")));
+        dialog->findChild<QSpinBox *>(QStringLiteral("seekSecondsSpinBox"))->setValue(45);
+        if (typed != QLatin1String("-"))
+            dialog->findChild<QLineEdit *>(QStringLiteral("defaultPlaybackPassword"))->setText(typed);
+        press(dialog, QDialogButtonBox::Ok);
+        closed = dialog->isHidden();
+        auto *line = dialog->findChild<QLabel *>(QStringLiteral("settingsError"));
+        error = line->text();
+        if (!closed && dialog->height() < dialog->heightForWidth(dialog->width()))
+            error += QStringLiteral(" (cut off)");
+    });
+    window.settings->sync();
+    std::printf("closed=%d language=%s seek=%d error=%s\n", int(closed), qPrintable(window.languageCode),
+                window.seekSeconds, error.toUtf8().constData());
     return 0;
 }
 
@@ -174,9 +194,6 @@ private slots:
     void preferencesApplyOnlyOnOk()
     {
         QFETCH(bool, accept);
-        // OK stores the default password first, so it needs a credential store.
-        if (accept && !hasSessionBus())
-            QSKIP(noSessionBusReason);
         QVERIFY(answerDialog(window->basicSettingsAction, [&](QDialog *dialog) {
             auto *language = dialog->findChild<QComboBox *>(QStringLiteral("languageComboBox"));
             QCOMPARE(language->count(), PlayerWindow::supportedLanguages().size());
@@ -249,18 +266,86 @@ private slots:
         QVERIFY(PasswordStore::save(window->settings, QString()));
     }
 
-    void unreachableCredentialStoreKeepsTheDialogOpen()
+    // Without a credential store OK still applies every other preference;
+    // only a changed password asks the store, and its refusal keeps the
+    // dialog open with the store's error.
+    void preferencesWithoutCredentialStore_data()
     {
-        const ProbeRun probe = runWithoutSessionBus(settingsPath);
+        QTest::addColumn<QString>("typed"); // "-": the field is left untouched
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<QString>("errorKey");
+        QTest::newRow("untouched field") << "-" << true << true << QString();
+        QTest::newRow("emptied field, nothing stored") << "" << true << true << QString();
+        QTest::newRow("new password") << "valid-pass" << false << true << "settings.passwordStoreError";
+        QTest::newRow("invalid password") << "abc" << false << false << "encrypted.passwordInvalid";
+    }
+
+    void preferencesWithoutCredentialStore()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, closed);
+        QFETCH(bool, applied);
+        QFETCH(QString, errorKey);
+        const ProbeRun probe = runWithoutSessionBus(settingsPath + QLatin1Char('\n') + typed);
         QVERIFY(probe.finished);
         QCOMPARE(probe.exitCode, 0);
-        const QString expected = PlayerWindow::languageStrings(QStringLiteral("en_US"))
-                .value(QStringLiteral("settings.passwordStoreError")).toString();
-        QCOMPARE(QString::fromUtf8(probe.output),
-                 QStringLiteral("closed=0 error=") + expected);
+        const QString language = applied ? QStringLiteral("fr_FR") : QStringLiteral("en_US");
+        const QString error = errorKey.isEmpty() ? QString()
+                                                 : PlayerWindow::languageStrings(language).value(errorKey).toString();
+        QCOMPARE(QString::fromUtf8(probe.output), QStringLiteral("closed=%1 language=%2 seek=%3 error=%4")
+                 .arg(int(closed)).arg(language).arg(applied ? 45 : 30).arg(error));
+        QSettings stored(settingsPath, QSettings::IniFormat);
+        QCOMPARE(stored.value(QStringLiteral("playback/seekSeconds"), 30).toInt(), applied ? 45 : 30);
+        QCOMPARE(stored.value(QStringLiteral("view/language")).toString(), language);
         QFile file(settingsPath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("valid-pass"));
+    }
+
+    // The error line takes room of its own: every line of every label on
+    // the basic tab stays readable once it shows, in every language.
+    void errorLineKeepsEveryLineReadable_data()
+    {
+        QTest::addColumn<QString>("code");
+        for (const QString &code : PlayerWindow::supportedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+
+    void errorLineKeepsEveryLineReadable()
+    {
+        QFETCH(QString, code);
+        window.reset();
+        window = std::make_unique<PlayerWindow>(
+            writeTestSettings(dir.path(), {{QStringLiteral("view/language"), code}}));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(answerDialog(window->basicSettingsAction, [&](QDialog *dialog) {
+            auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("defaultPlaybackPassword"));
+            field->setText(QStringLiteral("abc"));
+            press(dialog, QDialogButtonBox::Ok);
+            auto *error = dialog->findChild<QLabel *>(QStringLiteral("settingsError"));
+            QCOMPARE(error->text(), window->text(QStringLiteral("encrypted.passwordInvalid")));
+            QTRY_VERIFY(error->isVisible());
+            // The longest error this line shows, as a refusing store gives it.
+            showFormError(error, window->text(QStringLiteral("settings.passwordStoreError")));
+            // The window is as tall as its form needs at its width.
+            QTRY_VERIFY(dialog->height() >= dialog->heightForWidth(dialog->width()));
+            QWidget *page = dialog->findChild<QTabWidget *>(QStringLiteral("settingsTabs"))->widget(0);
+            const auto labels = page->findChildren<QLabel *>();
+            QVERIFY(labels.size() >= 4);
+            for (QLabel *label : labels) {
+                const QString what = code + QStringLiteral(": ") + label->text();
+                // Every wrapped line fits the label's height, and the label
+                // lies wholly inside the visible page.
+                const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                                     : label->sizeHint().height();
+                QVERIFY2(label->height() >= needed, qPrintable(what));
+                QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(what));
+                const QRect onPage(label->mapTo(page, QPoint(0, 0)), label->size());
+                QVERIFY2(page->rect().contains(onPage), qPrintable(what));
+            }
+        }));
     }
 
     void helpDialogs_data()

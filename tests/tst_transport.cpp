@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(w->status->isVisible(), !shown.isEmpty());
         if (!shown.isEmpty())
             QCOMPARE(w->status->text(), shown);
-        // The error itself stops nothing.
+        // The entry stays current and keeps its source.
         QCOMPARE(w->currentIndex, 0);
         QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(shortClip));
         // The next entry hides the bubble again.
@@ -226,6 +226,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->status->isVisible(), 10000);
         QVERIFY(!w->statusDetail.isEmpty());
         QCOMPARE(w->status->text(), QStringLiteral("Playback failed: %1").arg(w->statusDetail));
+        // Nothing plays any more, and the button says so.
+        QTRY_COMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
+        QCOMPARE(w->playButton->toolTip(), w->text(QStringLiteral("button.play")));
     }
 
     void resumeClampOnLoad_data()
