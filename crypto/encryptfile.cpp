@@ -1,9 +1,10 @@
+#include "diskpath.h"
+#include "outputfile.h"
 #include "primitives.h"
 #include "reader.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <openssl/rand.h>
 
@@ -26,39 +27,48 @@ void report(const Progress &progress, qint64 done, qint64 total)
 }
 
 // Refuses a target that is the source or that already exists in any form.
+// The target is looked up on disk only, whatever its name looks like.
 Result checkPaths(const QString &source, const QString &target)
 {
+    const QString targetPath = absoluteOnDisk(target);
     const QFileInfo sourceInfo(source);
-    const QFileInfo targetInfo(target);
-    if (targetInfo.absoluteFilePath() == sourceInfo.absoluteFilePath())
+    if (targetPath == sourceInfo.absoluteFilePath())
         return fail(error::samePath);
-    const QString canonicalTarget = targetInfo.canonicalFilePath();
+    const QString canonicalTarget = QFileInfo(targetPath).canonicalFilePath();
     if (!canonicalTarget.isEmpty() && canonicalTarget == sourceInfo.canonicalFilePath())
         return fail(error::samePath);
-    if (targetInfo.exists() || targetInfo.isSymLink())
+    if (pathTaken(targetPath))
         return fail(error::exists);
     return {};
 }
 
-// The output goes to a temporary file that only a commit renames into place.
-Result openOutput(QSaveFile &output)
+// A name of our own choosing is numbered onto a free one when published, so
+// only a target the caller named can be refused.
+Result checkTarget(const QString &source, const QString &target, const QString *writtenPath)
 {
-    output.setDirectWriteFallback(false);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    return writtenPath ? Result{} : checkPaths(source, target);
+}
+
+Result openOutput(OutputFile &output)
+{
+    if (!output.open())
         return fail(error::write, output.errorString());
     return {};
 }
 
-Result commitOutput(QSaveFile &output, const QString &source, const QString &target,
-                    const std::atomic<bool> *cancel)
+// Publishes the finished output under its name; it never replaces a file.
+Result commitOutput(OutputFile &output, const QString &source, const QString &target,
+                    const std::atomic<bool> *cancel, QString *writtenPath)
 {
     if (cancelled(cancel))
         return fail(error::cancelled);
-    if (Result result = checkPaths(source, target); !result.ok())
+    if (Result result = checkTarget(source, target, writtenPath); !result.ok())
         return result;
-    if (!output.commit())
-        return fail(error::write, output.errorString());
-    return {};
+    const Result published =
+        output.publish(writtenPath ? OutputFile::WhenTaken::Renumber : OutputFile::WhenTaken::Refuse);
+    if (published.ok() && writtenPath)
+        *writtenPath = output.path();
+    return published;
 }
 
 // A fresh header with the fixed constants, the sizes and the name; the rest is zero.
@@ -85,17 +95,17 @@ Result buildHeader(const QString &source, quint64 size, quint64 chunks, QByteArr
 } // namespace
 
 Result encryptFile(const QString &source, const QString &target, const QString &password,
-                   const Progress &progress, const std::atomic<bool> *cancel)
+                   const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath)
 {
     if (!validPassword(password))
         return fail(error::password);
-    if (Result result = checkPaths(source, target); !result.ok())
+    if (Result result = checkTarget(source, target, writtenPath); !result.ok())
         return result;
     if (cancelled(cancel))
         return fail(error::cancelled);
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return fail(error::read, input.errorString());
+        return fail(error::read, readFailure(input));
 
     const quint64 size = quint64(input.size());
     const quint64 chunks = chunkCountFor(size);
@@ -115,7 +125,7 @@ Result encryptFile(const QString &source, const QString &target, const QString &
     std::memcpy(header.data() + headerTagOffset, tag.constData(), tagSize);
     const QByteArray digest = headerDigestOf(header);
 
-    QSaveFile output(target);
+    OutputFile output(target);
     if (Result result = openOutput(output); !result.ok())
         return result;
     if (output.write(header) != headerSize)
@@ -131,7 +141,7 @@ Result encryptFile(const QString &source, const QString &target, const QString &
         plaintext.resize(length);
         if (input.read(plaintext.data(), length) != length) {
             wipe(plaintext);
-            return fail(error::read, input.errorString());
+            return fail(error::read, readFailure(input));
         }
         const bool sealed = chunkCrypt(true, key, header, digest, index, plaintext, ciphertext, tag);
         wipe(plaintext);
@@ -144,20 +154,20 @@ Result encryptFile(const QString &source, const QString &target, const QString &
     }
     if (quint64(input.size()) != size)
         return fail(error::changed);
-    return commitOutput(output, source, target, cancel);
+    return commitOutput(output, source, target, cancel, writtenPath);
 }
 
 Result decryptFile(const QString &source, const QString &target, const QString &password,
-                   const Progress &progress, const std::atomic<bool> *cancel)
+                   const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath)
 {
-    if (Result result = checkPaths(source, target); !result.ok())
+    if (Result result = checkTarget(source, target, writtenPath); !result.ok())
         return result;
     if (cancelled(cancel))
         return fail(error::cancelled);
     Reader reader;
     if (Result result = reader.open(source, password); !result.ok())
         return result;
-    QSaveFile output(target);
+    OutputFile output(target);
     if (Result result = openOutput(output); !result.ok())
         return result;
 
@@ -178,7 +188,7 @@ Result decryptFile(const QString &source, const QString &target, const QString &
         done += written;
         report(progress, done, total);
     }
-    return commitOutput(output, source, target, cancel);
+    return commitOutput(output, source, target, cancel, writtenPath);
 }
 
 } // namespace vcrypt

@@ -6,6 +6,7 @@
 #include "vcrypt.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QtEndian>
 
 namespace vcrypt {
@@ -75,6 +76,9 @@ bool crypt(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray 
 // Erases the bytes and empties the buffer, keeping its allocation for reuse.
 void wipe(QByteArray &buffer);
 Result fail(const char *key, const QString &detail = QString());
+// Why a read returned fewer bytes than asked: the system's error, or the
+// end of a file that is shorter than expected.
+QString readFailure(const QFileDevice &file);
 
 quint64 chunkCountFor(quint64 plaintextSize);
 // Plaintext bytes of chunk index: a whole chunk but for the last.

@@ -69,7 +69,7 @@ Result Reader::readChunk(quint64 index, QByteArray &output)
     d->ciphertext.resize(length);
     QByteArray tag(tagSize, Qt::Uninitialized);
     if (d->file.read(d->ciphertext.data(), length) != length || d->file.read(tag.data(), tagSize) != tagSize)
-        return fail(error::read, d->file.errorString());
+        return fail(error::read, readFailure(d->file));
 
     if (!chunkCrypt(false, d->key, d->header, d->headerDigest, index, d->ciphertext, output, tag))
         return fail(error::auth);

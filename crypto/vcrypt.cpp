@@ -129,6 +129,11 @@ Result fail(const char *key, const QString &detail)
     return Result{QString::fromLatin1(key), detail};
 }
 
+QString readFailure(const QFileDevice &file)
+{
+    return file.error() == QFileDevice::NoError ? QStringLiteral("Unexpected end of file") : file.errorString();
+}
+
 quint64 chunkCountFor(quint64 plaintextSize)
 {
     return plaintextSize / chunkSize + (plaintextSize % chunkSize != 0 ? 1 : 0);
