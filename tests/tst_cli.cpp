@@ -40,6 +40,16 @@ Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray()
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// Sends signal to the running tool, which must end as a cancelled job does.
+void interruptAndExpectCancelled(QProcess &process, int signal)
+{
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QVERIFY(process.readAllStandardError().contains("Cancelled"));
+}
+
 QByteArray randomBytes(qint64 size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -291,11 +301,9 @@ void TestCli::interruptLeavesNoOutput()
         return qint64(0);
     };
     QTRY_VERIFY_WITH_TIMEOUT(bytesWritten() > 3 * 1048576, 60000);
-    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
-    QVERIFY(process.readAllStandardError().contains("Cancelled"));
+    interruptAndExpectCancelled(process, SIGINT);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(entries(dir.path()), QStringList({"big.bin", "pass.txt"}));
 }
 
@@ -431,11 +439,9 @@ void TestCli::interruptWhileWaitingForPassphrase()
                            [&](const QFileInfo &fd) { return fd.symLinkTarget() == fifo; });
     };
     QTRY_VERIFY_WITH_TIMEOUT(holdsFifo(), 30000);
-    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
-    QVERIFY(process.readAllStandardError().contains("Cancelled"));
+    interruptAndExpectCancelled(process, signal);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(entries(dir.path()), QStringList({"clip.mp4", "pass.fifo"}));
 }
 
