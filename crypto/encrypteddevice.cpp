@@ -3,6 +3,7 @@
 #include "primitives.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <openssl/crypto.h>
 
@@ -85,6 +86,7 @@ bool EncryptedDevice::isSequential() const
 void EncryptedDevice::close()
 {
     QMutexLocker lock(&mutex);
+    assertNoReadInFlight();
     QIODevice::close();
     clearCache();
     reader.reset();
@@ -109,6 +111,8 @@ bool EncryptedDevice::seek(qint64 pos)
 
 qint64 EncryptedDevice::readData(char *data, qint64 maxSize)
 {
+    ++readsInFlight;
+    const auto left = qScopeGuard([this] { --readsInFlight; });
     QMutexLocker lock(&mutex);
     if (!reader || failed)
         return -1;
@@ -152,6 +156,14 @@ qint64 EncryptedDevice::readData(char *data, qint64 maxSize)
 qint64 EncryptedDevice::writeData(const char *, qint64)
 {
     return -1;
+}
+
+void EncryptedDevice::assertNoReadInFlight() const
+{
+    // With the lock held, a read still counted is waiting for it on another
+    // thread, and the base class's state would change under that read.
+    Q_ASSERT_X(readsInFlight.load() == 0, "EncryptedDevice::close",
+               "closed or destroyed while another thread reads; stop the consumer first");
 }
 
 void EncryptedDevice::clearCache()
