@@ -10,6 +10,7 @@ build_packages=(cmake ninja-build g++ pkg-config libssl-dev
     libqt6svg6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
     qt6-qpa-plugins)
 test_packages=(ffmpeg openssl python3-cryptography-vectors dbus gnome-keyring)
+fuzz_packages=(clang libclang-rt-dev)
 
 install_missing() {
     local missing=()
@@ -37,7 +38,7 @@ run)
     exec ./build/app/cinevault "$@"
     ;;
 test)
-    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}"
     configure_and_build build all
     # The tests get a credential store of their own, never the user's: a
     # private session bus with a keyring daemon unlocked for this run, whose
@@ -61,6 +62,10 @@ test)
     # The container code once more under AddressSanitizer and UBSan.
     configure_and_build build-sanitize crypto_tests -DCINEVAULT_SANITIZE=ON -DCINEVAULT_CONTAINER_ONLY=ON
     (cd build-sanitize && ctest --output-on-failure --timeout 1200 -L crypto)
+    # The container fuzz target once over its seed corpus: a regression check
+    # of seconds (a fuzzing run is: build-fuzz/fuzz/fuzz_container CORPUS_COPY).
+    configure_and_build build-fuzz fuzz_container -DCMAKE_CXX_COMPILER=clang++ -DCINEVAULT_FUZZ=ON
+    ./build-fuzz/fuzz/fuzz_container fuzz/corpus/*
     ;;
 *)
     echo "usage: $0 run [MEDIA_FILE] | test" >&2
