@@ -1,5 +1,6 @@
 #pragma once
 
+#include "newfile.h"
 #include "vcrypt.h"
 
 #include <QByteArray>
@@ -29,8 +30,9 @@ public:
     // Bytes written: all of them, or fewer with errorString() set.
     qint64 write(const char *data, qint64 size);
     qint64 write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
-    // The descriptor being written, for writeback hints; -1 when not open.
-    int handle() const { return fd; }
+    // The descriptor being written, for writeback hints; -1 when not open
+    // and on Windows.
+    int handle() const;
     QString errorString() const { return error; }
 
     // "error.exists" when the name is taken (Refuse), "error.write" with the
@@ -40,12 +42,8 @@ public:
     QString path() const { return target; }
 
 private:
-    void discard();
-    bool fail(int code);
-
     QString target; // absolute, on disk
-    QByteArray temporaryName; // empty for an unnamed file
-    int fd = -1;
+    NewFile file;
     QString error;
 };
 
