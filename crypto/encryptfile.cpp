@@ -105,7 +105,7 @@ Result encryptFile(const QString &source, const QString &target, const QString &
         return fail(error::cancelled);
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return fail(error::read, readFailure(input));
+        return fail(error::read, input.errorString());
 
     const quint64 size = quint64(input.size());
     const quint64 chunks = chunkCountFor(size);
