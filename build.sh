@@ -13,6 +13,7 @@ build_packages=(cmake ninja-build g++ pkg-config libssl-dev
 test_packages=(ffmpeg openssl python3-cryptography-vectors dbus gnome-keyring
     desktop-file-utils appstream shared-mime-info libglib2.0-bin)
 package_packages=(dpkg-dev file lintian)
+fuzz_packages=(clang libclang-rt-dev)
 
 install_missing() {
     local missing=()
@@ -40,7 +41,7 @@ run)
     exec ./build/app/cinevault "$@"
     ;;
 test)
-    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}"
     configure_and_build build all
     # The tests get a credential store of their own, never the user's: a
     # private session bus with a keyring daemon unlocked for this run, whose
@@ -64,6 +65,10 @@ test)
     # The container code once more under AddressSanitizer and UBSan.
     configure_and_build build-sanitize crypto_tests -DCINEVAULT_SANITIZE=ON -DCINEVAULT_CONTAINER_ONLY=ON
     (cd build-sanitize && ctest --output-on-failure --timeout 1200 -L crypto)
+    # The container fuzz target once over its seed corpus: a regression check
+    # of seconds (a fuzzing run is: build-fuzz/fuzz/fuzz_container CORPUS_COPY).
+    configure_and_build build-fuzz fuzz_container -DCMAKE_CXX_COMPILER=clang++ -DCINEVAULT_FUZZ=ON
+    ./build-fuzz/fuzz/fuzz_container fuzz/corpus/*
     ;;
 package)
     install_missing "${build_packages[@]}" "${package_packages[@]}"

@@ -3,6 +3,7 @@
 #include "primitives.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -83,6 +84,7 @@ bool EncryptedDevice::isSequential() const
 void EncryptedDevice::close()
 {
     QMutexLocker lock(&mutex);
+    assertNoReadInFlight();
     QIODevice::close();
     clearCache();
     reader.reset();
@@ -107,6 +109,8 @@ bool EncryptedDevice::seek(qint64 pos)
 
 qint64 EncryptedDevice::readData(char *data, qint64 maxSize)
 {
+    ++readsInFlight;
+    const auto left = qScopeGuard([this] { --readsInFlight; });
     QMutexLocker lock(&mutex);
     if (!reader || failed)
         return -1;
@@ -165,6 +169,14 @@ vcrypt::Result EncryptedDevice::copyFromCache(quint64 index, qint64 offset, qint
 qint64 EncryptedDevice::writeData(const char *, qint64)
 {
     return -1;
+}
+
+void EncryptedDevice::assertNoReadInFlight() const
+{
+    // With the lock held, a read still counted is waiting for it on another
+    // thread, and the base class's state would change under that read.
+    Q_ASSERT_X(readsInFlight.load() == 0, "EncryptedDevice::close",
+               "closed or destroyed while another thread reads; stop the consumer first");
 }
 
 void EncryptedDevice::clearCache()

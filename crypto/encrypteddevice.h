@@ -5,11 +5,20 @@
 #include <QIODevice>
 #include <QMutex>
 
+#include <atomic>
 #include <list>
 #include <memory>
 
 // A read-only random-access device presenting the plaintext of one container,
 // decrypted chunk by chunk in memory for a media player.
+//
+// Threads: one consumer thread reads and seeks while the owner's thread may
+// query size(), originalName() and cachedBytes() or make a clone; all of this
+// device's own state is guarded by its mutex. QIODevice::read, though, keeps
+// the base class's position and buffers outside that lock, before and after
+// it calls readData(), and close() resets them. So close(), unlock() and
+// destruction must never overlap a read on another thread: stop the consumer
+// first (give the media player an empty source). Debug builds assert it.
 class EncryptedDevice : public QIODevice
 {
     Q_OBJECT
@@ -49,7 +58,10 @@ private:
     // Copies count bytes of chunk index from offset, through the cache.
     vcrypt::Result copyFromCache(quint64 index, qint64 offset, qint64 count, char *out);
     void clearCache();
+    void assertNoReadInFlight() const;
 
+    // Reads that have entered readData(), waiting for the lock or inside it.
+    std::atomic<int> readsInFlight{0};
     mutable QMutex mutex;
     std::unique_ptr<vcrypt::Reader> reader;
     std::list<CacheEntry> cache;

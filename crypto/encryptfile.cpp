@@ -1,10 +1,11 @@
+#include "diskpath.h"
+#include "outputfile.h"
 #include "primitives.h"
 #include "reader.h"
 #include "writeback.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <openssl/rand.h>
@@ -27,33 +28,41 @@ void report(const Progress &progress, qint64 done, qint64 total)
         progress(done, total);
 }
 
-// The output goes to a temporary file that only a commit renames into place.
-Result openOutput(QSaveFile &output)
+// A name of our own choosing is numbered onto a free one when published, so
+// only a target the caller named can be refused.
+Result checkTarget(const QString &source, const QString &target, const QString *writtenPath)
 {
-    output.setDirectWriteFallback(false);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    return writtenPath ? Result{} : checkPaths(source, target);
+}
+
+Result openOutput(OutputFile &output)
+{
+    if (!output.open())
         return fail(error::write, output.errorString());
     return {};
 }
 
 // Appends bytes to the output in full, keeping its dirty pages bounded.
-Result writeOut(QFileDevice &output, Writeback &writeback, const char *data, qint64 length)
+Result writeOut(OutputFile &output, Writeback &writeback, const char *data, qint64 length)
 {
     if (output.write(data, length) != length)
         return fail(error::write, output.errorString());
     return writeback.advance(length);
 }
 
-Result commitOutput(QSaveFile &output, const QString &source, const QString &target,
-                    const std::atomic<bool> *cancel)
+// Publishes the finished output under its name; it never replaces a file.
+Result commitOutput(OutputFile &output, const QString &source, const QString &target,
+                    const std::atomic<bool> *cancel, QString *writtenPath)
 {
     if (cancelled(cancel))
         return fail(error::cancelled);
-    if (Result result = checkPaths(source, target); !result.ok())
+    if (Result result = checkTarget(source, target, writtenPath); !result.ok())
         return result;
-    if (!output.commit())
-        return fail(error::write, output.errorString());
-    return {};
+    const Result published =
+        output.publish(writtenPath ? OutputFile::WhenTaken::Renumber : OutputFile::WhenTaken::Refuse);
+    if (published.ok() && writtenPath)
+        *writtenPath = output.path();
+    return published;
 }
 
 // A fresh header with the fixed constants, the sizes and the name; the rest is zero.
@@ -79,7 +88,7 @@ Result buildHeader(const QString &source, quint64 size, quint64 chunks, QByteArr
 
 // Writes the sealed header, then reads, seals and appends every chunk of
 // the source, each record in one write.
-Result writeContainer(QFile &input, QFileDevice &output, const Key &key, const QByteArray &header,
+Result writeContainer(QFile &input, OutputFile &output, const Key &key, const QByteArray &header,
                       const Progress &progress, const std::atomic<bool> *cancel)
 {
     const QByteArray digest = headerDigestOf(header);
@@ -100,7 +109,7 @@ Result writeContainer(QFile &input, QFileDevice &output, const Key &key, const Q
             return fail(error::cancelled);
         const qint64 length = chunkLength(size, index);
         if (input.read(plaintext.data(), length) != length)
-            return fail(error::read, input.errorString());
+            return fail(error::read, readFailure(input));
         auto *recordTag = reinterpret_cast<unsigned char *>(record.data() + length);
         if (!chunkCrypt(true, key, header, digest, index, plaintext.constData(), length, record.data(), recordTag))
             return fail(error::crypto);
@@ -113,7 +122,7 @@ Result writeContainer(QFile &input, QFileDevice &output, const Key &key, const Q
 }
 
 // Decrypts every chunk of the container and appends its plaintext.
-Result writePlaintext(Reader &reader, QFileDevice &output, const Progress &progress,
+Result writePlaintext(Reader &reader, OutputFile &output, const Progress &progress,
                       const std::atomic<bool> *cancel)
 {
     const qint64 total = qint64(reader.size());
@@ -141,24 +150,24 @@ Result writePlaintext(Reader &reader, QFileDevice &output, const Progress &progr
 
 Result checkPaths(const QString &source, const QString &target)
 {
+    const QString targetPath = absoluteOnDisk(target);
     const QFileInfo sourceInfo(source);
-    const QFileInfo targetInfo(target);
-    if (targetInfo.absoluteFilePath() == sourceInfo.absoluteFilePath())
+    if (targetPath == sourceInfo.absoluteFilePath())
         return fail(error::samePath);
-    const QString canonicalTarget = targetInfo.canonicalFilePath();
+    const QString canonicalTarget = QFileInfo(targetPath).canonicalFilePath();
     if (!canonicalTarget.isEmpty() && canonicalTarget == sourceInfo.canonicalFilePath())
         return fail(error::samePath);
-    if (targetInfo.exists() || targetInfo.isSymLink())
+    if (pathTaken(targetPath))
         return fail(error::exists);
     return {};
 }
 
 Result encryptFile(const QString &source, const QString &target, const QString &password,
-                   const Progress &progress, const std::atomic<bool> *cancel)
+                   const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath)
 {
     if (!validPassword(password))
         return fail(error::password);
-    if (Result result = checkPaths(source, target); !result.ok())
+    if (Result result = checkTarget(source, target, writtenPath); !result.ok())
         return result;
     if (cancelled(cancel))
         return fail(error::cancelled);
@@ -183,33 +192,33 @@ Result encryptFile(const QString &source, const QString &target, const QString &
         return fail(error::crypto);
     std::memcpy(header.data() + headerTagOffset, tag.constData(), tagSize);
 
-    QSaveFile output(target);
+    OutputFile output(target);
     if (Result result = openOutput(output); !result.ok())
         return result;
     if (Result result = writeContainer(input, output, key, header, progress, cancel); !result.ok())
         return result;
     if (quint64(input.size()) != size)
         return fail(error::changed);
-    return commitOutput(output, source, target, cancel);
+    return commitOutput(output, source, target, cancel, writtenPath);
 }
 
 Result decryptFile(const QString &source, const QString &target, const QString &password,
-                   const Progress &progress, const std::atomic<bool> *cancel)
+                   const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath)
 {
-    if (Result result = checkPaths(source, target); !result.ok())
+    if (Result result = checkTarget(source, target, writtenPath); !result.ok())
         return result;
     if (cancelled(cancel))
         return fail(error::cancelled);
     Reader reader;
     if (Result result = reader.open(source, password); !result.ok())
         return result;
-    QSaveFile output(target);
+    OutputFile output(target);
     if (Result result = openOutput(output); !result.ok())
         return result;
 
     if (Result result = writePlaintext(reader, output, progress, cancel); !result.ok())
         return result;
-    return commitOutput(output, source, target, cancel);
+    return commitOutput(output, source, target, cancel, writtenPath);
 }
 
 } // namespace vcrypt

@@ -6,6 +6,7 @@
 #include "vcrypt.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QtEndian>
 
 #include <cstddef>
@@ -85,6 +86,9 @@ void erase(void *data, std::size_t size);
 // its size by an earlier shrink, and empties it, keeping the allocation for reuse.
 void wipe(QByteArray &buffer);
 Result fail(const char *key, const QString &detail = QString());
+// Why a read returned fewer bytes than asked: the system's error, or the
+// end of a file that is shorter than expected.
+QString readFailure(const QFileDevice &file);
 
 quint64 chunkCountFor(quint64 plaintextSize);
 // Plaintext bytes of chunk index: a whole chunk but for the last.

@@ -92,7 +92,7 @@ Result Reader::readChunkInto(quint64 index, char *output)
     const qint64 length = chunkLength(d->fields.size, index);
     d->record.resize(length + tagSize);
     if (d->file.read(d->record.data(), d->record.size()) != d->record.size())
-        return fail(error::read, d->file.errorString());
+        return fail(error::read, readFailure(d->file));
     auto *tag = reinterpret_cast<unsigned char *>(d->record.data() + length);
     if (!chunkCrypt(false, d->key, d->header, d->headerDigest, index, d->record.constData(), length, output, tag))
         return fail(error::auth);

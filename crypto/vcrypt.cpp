@@ -14,6 +14,13 @@ namespace vcrypt {
 
 namespace {
 
+#ifdef CINEVAULT_FAST_DERIVATION
+// Fuzz builds only (see crypto/CMakeLists.txt).
+constexpr int derivationIterations = 1;
+#else
+constexpr int derivationIterations = int(iterationCount);
+#endif
+
 const unsigned char *bytesOf(const QByteArray &buffer)
 {
     return reinterpret_cast<const unsigned char *>(buffer.constData());
@@ -46,7 +53,7 @@ bool derive(const QString &password, const QByteArray &salt, Key &key)
 {
     QByteArray utf8 = password.toUtf8();
     const bool ok = PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), bytesOf(salt), int(salt.size()),
-                                      int(iterationCount), EVP_sha256(), keySize, key.bytes)
+                                      derivationIterations, EVP_sha256(), keySize, key.bytes)
         == 1;
     wipe(utf8);
     return ok;
@@ -154,6 +161,11 @@ quint64 field64(const QByteArray &header, int offset)
 Result fail(const char *key, const QString &detail)
 {
     return Result{QString::fromLatin1(key), detail};
+}
+
+QString readFailure(const QFileDevice &file)
+{
+    return file.error() == QFileDevice::NoError ? QStringLiteral("Unexpected end of file") : file.errorString();
 }
 
 quint64 chunkCountFor(quint64 plaintextSize)

@@ -49,9 +49,15 @@ void wipeSecret(QByteArray &secret);
 // check again right before their output takes its name.
 Result checkPaths(const QString &source, const QString &target);
 
+// The output appears under target only when complete and never replaces a
+// file: a target that exists or is the source is refused ("error.exists",
+// "error.samePath"). With writtenPath, target is instead a name of our own
+// choosing in its folder: it is fitted to the folder's name limit, taken if
+// free or else numbered onto the first free name when the output is
+// published, and writtenPath receives the path written.
 Result encryptFile(const QString &source, const QString &target, const QString &password,
-                   const Progress &progress, const std::atomic<bool> *cancel);
+                   const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath = nullptr);
 Result decryptFile(const QString &source, const QString &target, const QString &password,
-                   const Progress &progress, const std::atomic<bool> *cancel);
+                   const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath = nullptr);
 
 } // namespace vcrypt

@@ -2,6 +2,7 @@
 
 // Small file helpers shared by the container tests.
 
+#include "primitives.h"
 #include "support/testfiles.h"
 #include "vcrypt.h"
 
@@ -82,6 +83,32 @@ inline QString copyInto(const QString &path, const QString &folder)
 {
     const QString copy = QDir(folder).filePath(QFileInfo(path).fileName());
     return QFile::copy(path, copy) ? copy : QString();
+}
+
+// A container of an empty file in folder under fileName whose header stores
+// storedName as it is, bytes that no file name can hold included, sealed
+// with password: its path, or empty.
+inline QString emptyContainerNamed(const QByteArray &storedName, const QString &folder, const QString &fileName,
+                                   const QString &password = passphrase)
+{
+    const QString folderPath = folder + QLatin1Char('/');
+    const QString empty = folderPath + QStringLiteral(".empty");
+    const QString path = folderPath + fileName;
+    if (!writeFile(empty, {}) || !vcrypt::encryptFile(empty, path, password, {}, nullptr).ok()
+        || !QFile::remove(empty))
+        return {};
+    QByteArray header = readFile(path);
+    header.replace(vcrypt::nameOffset, vcrypt::headerTagOffset - vcrypt::nameOffset,
+                   QByteArray(vcrypt::headerTagOffset - vcrypt::nameOffset, '\0'));
+    header.replace(vcrypt::nameOffset, storedName.size(), storedName);
+    vcrypt::setField<quint32>(header, vcrypt::nameLengthOffset, quint32(storedName.size()));
+    vcrypt::Key key;
+    QByteArray tag;
+    if (!vcrypt::derive(password, header.mid(vcrypt::saltOffset, vcrypt::saltSize), key)
+        || !vcrypt::headerTag(true, key, header, tag))
+        return {};
+    header.replace(vcrypt::headerTagOffset, vcrypt::tagSize, tag);
+    return patchFile(path, 0, header) ? path : QString();
 }
 
 } // namespace fixtures

@@ -1,5 +1,6 @@
 // cinevault-crypt driven as a user or a script would: real processes, real
 // files, exit statuses and messages as the README documents them.
+#include "containerfixtures.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,9 +32,11 @@ struct Run
     QString err;
 };
 
-Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray())
+Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray(),
+            const QString &workingDirectory = QString())
 {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(CINEVAULT_CRYPT), arguments);
     if (!process.waitForStarted())
         return {};
@@ -123,6 +127,16 @@ TerminalRun runOnTerminal(const QStringList &arguments, const QList<QByteArray> 
     return run;
 }
 
+// Sends signal to the running tool, which must end as a cancelled job does.
+void interruptAndExpectCancelled(QProcess &process, int signal)
+{
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QVERIFY(process.readAllStandardError().contains("Cancelled"));
+}
+
 QByteArray randomBytes(qint64 size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -151,6 +165,13 @@ private slots:
     void interruptLeavesNoOutput();
     void strengthOnTheTerminal_data();
     void strengthOnTheTerminal();
+    void hostileStoredNames_data();
+    void hostileStoredNames();
+    void colonPaths_data();
+    void colonPaths();
+    void printedPathsAreEscaped();
+    void interruptWhileWaitingForPassphrase_data();
+    void interruptWhileWaitingForPassphrase();
 
 private:
     QString path(const QString &name) const { return shared.filePath(name); }
@@ -393,11 +414,9 @@ void TestCli::interruptLeavesNoOutput()
         return qint64(0);
     };
     QTRY_VERIFY_WITH_TIMEOUT(bytesWritten() > 3 * 1048576, 60000);
-    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
-    QVERIFY(process.readAllStandardError().contains("Cancelled"));
+    interruptAndExpectCancelled(process, SIGINT);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(entries(dir.path()), QStringList({"big.bin", "pass.txt"}));
 }
 
@@ -440,6 +459,142 @@ void TestCli::strengthOnTheTerminal()
     for (const QByteArray &answer : typed)
         QVERIFY(!run.terminal.contains(answer));
     QVERIFY(QFile::remove(output));
+void TestCli::hostileStoredNames_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QStringList>("outputs"); // of successive decrypts without -o
+
+    QTest::newRow("colon") << QByteArray(":victim") << QStringList{":victim", ":victim-1"};
+    QTest::newRow("colon after a folder") << QByteArray("sub/:x") << QStringList{":x"};
+    QTest::newRow("backslash folders") << QByteArray("..\\..\\evil.mp4") << QStringList{"evil.mp4"};
+    QTest::newRow("drive letter") << QByteArray("C:evil.mp4") << QStringList{"evil.mp4"};
+    QTest::newRow("leading dot") << QByteArray(".profile") << QStringList{"profile"};
+    QTest::newRow("leading dash") << QByteArray("-rf") << QStringList{"rf"};
+    QTest::newRow("NUL") << QByteArray("a\0b.mp4", 7) << QStringList{"a_b.mp4"};
+    QTest::newRow("terminal controls and line breaks")
+        << QByteArray("line\nbreak\x1b]0;t\a\r.mp4") << QStringList{"line_break_]0;t__.mp4"};
+    QTest::newRow("nothing usable") << QByteArray("../..") << QStringList{"c.decrypted", "c-1.decrypted"};
+    QTest::newRow("512 bytes") << QString(256, QChar(0xE9)).toUtf8() << QStringList{QString(127, QChar(0xE9))};
+    QTest::newRow("254 bytes, twice")
+        << QByteArray(250, 'a') + ".mp4" << QStringList{QString(250, u'a') + ".mp4", QString(249, u'a') + "-1.mp4"};
+}
+
+void TestCli::hostileStoredNames()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, outputs);
+
+    // The container's folder, and a current folder holding the names a
+    // stray output would take.
+    QTemporaryDir box;
+    QTemporaryDir current;
+    const QString container = fixtures::emptyContainerNamed(stored, box.path(), "c.lockclip", passphrase);
+    QVERIFY(!container.isEmpty());
+    for (const QString &name : outputs + QStringList{":victim", "evil.mp4", "rf"})
+        QVERIFY(writeFile(current.path() + '/' + name, "keep me"));
+    const QStringList currentBefore = entries(current.path());
+
+    QStringList expectedEntries{"c.lockclip"};
+    for (const QString &name : outputs) {
+        const Run run = runTool({"decrypt", container}, passphrase.toUtf8() + "\n", current.path());
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out, box.path() + '/' + name + '\n');
+        expectedEntries << name;
+        expectedEntries.sort();
+        QCOMPARE(entries(box.path()), expectedEntries);
+        QCOMPARE(QFileInfo(box.path() + '/' + name).size(), 0);
+    }
+    QCOMPARE(entries(current.path()), currentBefore);
+    for (const QString &name : currentBefore)
+        QCOMPARE(readFile(current.path() + '/' + name), QByteArray("keep me"));
+}
+
+void TestCli::colonPaths_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // run in a folder holding :clip.mp4 and :c.lockclip
+    QTest::addColumn<QString>("printed");       // relative to that folder unless given as is
+    QTest::addColumn<QString>("created");
+    QTest::addColumn<bool>("plain");            // the output is :clip.mp4's bytes
+
+    QTest::newRow("encrypt a colon source") << QStringList{"encrypt", ":clip.mp4"} << "/:clip.mp4.lockclip"
+                                            << ":clip.mp4.lockclip" << false;
+    QTest::newRow("encrypt to a colon -o") << QStringList{"encrypt", ":clip.mp4", "-o", ":name"} << ":name"
+                                           << ":name" << false;
+    QTest::newRow("decrypt a colon container") << QStringList{"decrypt", ":c.lockclip"} << "/:clip-1.mp4"
+                                               << ":clip-1.mp4" << true;
+    QTest::newRow("decrypt to a colon -o") << QStringList{"decrypt", ":c.lockclip", "-o", ":plain"} << ":plain"
+                                           << ":plain" << true;
+}
+
+void TestCli::colonPaths()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, printed);
+    QFETCH(QString, created);
+    QFETCH(bool, plain);
+
+    QTemporaryDir dir;
+    const QString folder = dir.path() + '/';
+    const QByteArray bytes = randomBytes(5000);
+    QVERIFY(writeFile(folder + ":clip.mp4", bytes));
+    const QByteArray line = passphrase.toUtf8() + "\n";
+    QCOMPARE(runTool({"encrypt", folder + ":clip.mp4", "-o", folder + ":c.lockclip", "-q"}, line).code, 0);
+
+    const Run run = runTool(arguments + QStringList{"-q"}, line, dir.path());
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, (printed.startsWith('/') ? dir.path() + printed : printed) + '\n');
+    QStringList expected{":c.lockclip", ":clip.mp4", created};
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
+    const QByteArray output = readFile(folder + created);
+    QVERIFY(plain ? output == bytes : output.startsWith("VCRYPT01"));
+}
+
+void TestCli::printedPathsAreEscaped()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/new\nline\x1b[31m";
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(writeFile(folder + "/clip.mp4", randomBytes(100)));
+    const Run run = runTool({"encrypt", folder + "/clip.mp4"}, passphrase.toUtf8() + "\n");
+    QCOMPARE(run.code, 0);
+    // One line for scripts, and nothing the terminal would act on.
+    QCOMPARE(run.out.count('\n'), 1);
+    QVERIFY(!run.out.contains(QChar(0x1b)));
+    QCOMPARE(run.out, dir.path() + "/new\uFFFDline\uFFFD[31m/clip.mp4.lockclip\n");
+    QVERIFY(QFileInfo::exists(folder + "/clip.mp4.lockclip"));
+}
+
+void TestCli::interruptWhileWaitingForPassphrase_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestCli::interruptWhileWaitingForPassphrase()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("clip.mp4"), randomBytes(100)));
+    const QString fifo = dir.filePath("pass.fifo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    QProcess process;
+    process.start(QStringLiteral(CINEVAULT_CRYPT), {"encrypt", dir.filePath("clip.mp4"), "--passphrase-file", fifo});
+    QVERIFY(process.waitForStarted());
+    // Waiting once the tool holds the FIFO, which no one will ever write.
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(process.processId());
+    const auto holdsFifo = [&] {
+        const QFileInfoList open = QDir(descriptors).entryInfoList(QDir::System | QDir::NoDotAndDotDot);
+        return std::any_of(open.begin(), open.end(),
+                           [&](const QFileInfo &fd) { return fd.symLinkTarget() == fifo; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holdsFifo(), 30000);
+    interruptAndExpectCancelled(process, signal);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(entries(dir.path()), QStringList({"clip.mp4", "pass.fifo"}));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

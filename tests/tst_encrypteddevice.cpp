@@ -39,7 +39,7 @@ private slots:
     void unlockRefusals();
     void hasMarker_data();
     void hasMarker();
-    void closeWhileAnotherThreadReads();
+    void ownerWorksWhileAnotherThreadReads();
 
 private:
     QTemporaryDir fixtures;
@@ -318,31 +318,42 @@ void TestEncryptedDevice::hasMarker()
     QVERIFY(!EncryptedDevice::hasMarker(work->path()));
 }
 
-void TestEncryptedDevice::closeWhileAnotherThreadReads()
+void TestEncryptedDevice::ownerWorksWhileAnotherThreadReads()
 {
     for (int round = 0; round < 8; ++round) {
         std::unique_ptr<EncryptedDevice> device = unlocked.cloneUnlocked();
         QVERIFY(device);
         std::atomic<int> reads{0};
         std::atomic<bool> wrong{false};
+        std::atomic<bool> stop{false};
         std::unique_ptr<QThread> reader(QThread::create([&] {
             QByteArray buffer(300000, Qt::Uninitialized);
-            for (;;) {
+            while (!stop) {
                 const qint64 start = device->pos();
                 const qint64 got = device->read(buffer.data(), buffer.size());
-                if (got < 0)
+                if (got < 0 || (got == 0 && !device->seek(0))) {
+                    wrong = true;
                     return;
-                if (got == 0 && !device->seek(0))
-                    return;
+                }
                 if (got > 0 && buffer.left(got) != plaintext.mid(start, got))
                     wrong = true;
                 ++reads;
             }
         }));
         reader->start();
-        QTRY_VERIFY(reads >= 3 * round + 2);
-        device->close();
+        // What the window does meanwhile: queries and a clone for the preview.
+        while (reads < 3 * round + 2) {
+            QCOMPARE(device->size(), qint64(plaintext.size()));
+            QCOMPARE(device->originalName(), QStringLiteral("movie.mkv"));
+            QVERIFY(device->cachedBytes() <= 4 * MiB);
+            const std::unique_ptr<EncryptedDevice> clone = device->cloneUnlocked();
+            QVERIFY(clone);
+            QVERIFY(clone->read(1000) == plaintext.left(1000));
+        }
+        // The consumer stops before the device is closed.
+        stop = true;
         QVERIFY(reader->wait());
+        device->close();
         QVERIFY(!wrong);
         QVERIFY(!device->isOpen());
         QCOMPARE(device->cachedBytes(), qint64(0));

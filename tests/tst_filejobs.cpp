@@ -2,6 +2,7 @@
 // and damage, always checking that nothing but a complete output appears.
 
 #include "containerfixtures.h"
+#include "outputfile.h"
 #include "vcrypt.h"
 
 #include <QDir>
@@ -9,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace fixtures;
 
@@ -35,7 +40,7 @@ enum class Job { Encrypt, Decrypt };
 
 vcrypt::Result run(Job job, const QString &source, const QString &target, const QString &password,
                    Calls *calls = nullptr, const std::function<void(qint64)> &hook = {},
-                   const std::atomic<bool> *cancel = nullptr)
+                   const std::atomic<bool> *cancel = nullptr, QString *writtenPath = nullptr)
 {
     const vcrypt::Progress progress = [&](qint64 done, qint64 total) {
         if (calls)
@@ -43,8 +48,35 @@ vcrypt::Result run(Job job, const QString &source, const QString &target, const 
         if (hook)
             hook(done);
     };
-    return job == Job::Encrypt ? vcrypt::encryptFile(source, target, password, progress, cancel)
-                               : vcrypt::decryptFile(source, target, password, progress, cancel);
+    return job == Job::Encrypt ? vcrypt::encryptFile(source, target, password, progress, cancel, writtenPath)
+                               : vcrypt::decryptFile(source, target, password, progress, cancel, writtenPath);
+}
+
+// Runs with the current folder set to folder, as a relative path would be meant.
+template<typename Body>
+auto runIn(const QString &folder, Body body)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    const auto result = body();
+    QDir::setCurrent(previous);
+    return result;
+}
+
+// Runs with files limited to limit bytes, so that writes fail as on a full disk.
+template<typename Body>
+auto runWithFileSizeLimit(rlim_t limit, Body body)
+{
+    rlimit saved = {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const auto result = body();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    return result;
 }
 
 } // namespace
@@ -70,6 +102,12 @@ private slots:
     void sourceGrows();
     void targetAppearsDuringJob_data();
     void targetAppearsDuringJob();
+    void publishNeverReplaces_data();
+    void publishNeverReplaces();
+    void colonTargetsStayOnDisk_data();
+    void colonTargetsStayOnDisk();
+    void failureKeepsItsCause_data();
+    void failureKeepsItsCause();
     void damagedContainer_data();
     void damagedContainer();
 
@@ -306,22 +344,161 @@ void TestFileJobs::sourceGrows()
 void TestFileJobs::targetAppearsDuringJob_data()
 {
     QTest::addColumn<Job>("job");
-    QTest::newRow("encrypt") << Job::Encrypt;
-    QTest::newRow("decrypt") << Job::Decrypt;
+    QTest::addColumn<bool>("ourName"); // a default name, numbered when taken
+    QTest::newRow("encrypt") << Job::Encrypt << false;
+    QTest::newRow("decrypt") << Job::Decrypt << false;
+    QTest::newRow("encrypt, default name") << Job::Encrypt << true;
+    QTest::newRow("decrypt, default name") << Job::Decrypt << true;
 }
 
 void TestFileJobs::targetAppearsDuringJob()
 {
     QFETCH(Job, job);
+    QFETCH(bool, ourName);
     const QString from = job == Job::Encrypt ? source(QStringLiteral("three.bin")) : container;
     const QString target = work->filePath(QStringLiteral("out"));
     const auto intrude = [&](qint64 done) {
         if (done > 0 && !QFileInfo::exists(target))
             QVERIFY(writeFile(target, "someone else's"));
     };
-    QCOMPARE(run(job, from, target, passphrase, nullptr, intrude).errorKey, QStringLiteral("error.exists"));
+    QString written;
+    const vcrypt::Result result = run(job, from, target, passphrase, nullptr, intrude, nullptr, ourName ? &written : nullptr);
     QCOMPARE(readFile(target), QByteArray("someone else's"));
-    QCOMPARE(entries(work->path()), QStringList{QStringLiteral("out")});
+    if (!ourName) {
+        QCOMPARE(result.errorKey, QStringLiteral("error.exists"));
+        QCOMPARE(entries(work->path()), QStringList{QStringLiteral("out")});
+        return;
+    }
+    QCOMPARE(result.errorKey, QString());
+    QCOMPARE(written, work->filePath(QStringLiteral("out-1")));
+    QCOMPARE(entries(work->path()), (QStringList{QStringLiteral("out"), QStringLiteral("out-1")}));
+    if (job == Job::Decrypt)
+        QVERIFY(readFile(written) == readFile(source(QStringLiteral("three.bin"))));
+}
+
+void TestFileJobs::publishNeverReplaces_data()
+{
+    QTest::addColumn<bool>("renumber");
+    QTest::addColumn<QStringList>("files");    // appear while the output is written
+    QTest::addColumn<QStringList>("dangling"); // dangling links that appear meanwhile
+    QTest::addColumn<QString>("errorKey");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("free") << false << QStringList() << QStringList() << "" << "out.bin";
+    QTest::newRow("file appeared") << false << QStringList{"out.bin"} << QStringList() << "error.exists" << "";
+    QTest::newRow("dangling link appeared") << false << QStringList() << QStringList{"out.bin"} << "error.exists"
+                                            << "";
+    QTest::newRow("default name, file appeared") << true << QStringList{"out.bin"} << QStringList() << ""
+                                                 << "out-1.bin";
+    QTest::newRow("default name, numbered ones taken too")
+        << true << QStringList{"out.bin"} << QStringList{"out-1.bin"} << "" << "out-2.bin";
+}
+
+void TestFileJobs::publishNeverReplaces()
+{
+    QFETCH(bool, renumber);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, dangling);
+    QFETCH(QString, errorKey);
+    QFETCH(QString, written);
+
+    vcrypt::OutputFile output(work->filePath(QStringLiteral("out.bin")));
+    QVERIFY2(output.open(), qPrintable(output.errorString()));
+    QVERIFY(output.handle() >= 0);
+    QCOMPARE(output.write(QByteArray("finished output")), qint64(15));
+    // Nothing shows under any name until the output is published.
+    QVERIFY(entries(work->path()).isEmpty());
+    for (const QString &name : files)
+        QVERIFY(writeFile(work->filePath(name), "someone else's"));
+    for (const QString &name : dangling)
+        QVERIFY(QFile::link(work->filePath(QStringLiteral("nowhere")), work->filePath(name)));
+
+    const vcrypt::Result result =
+        output.publish(renumber ? vcrypt::OutputFile::WhenTaken::Renumber : vcrypt::OutputFile::WhenTaken::Refuse);
+    QCOMPARE(result.errorKey, errorKey);
+    for (const QString &name : files)
+        QCOMPARE(readFile(work->filePath(name)), QByteArray("someone else's"));
+    QVERIFY(!QFileInfo::exists(work->filePath(QStringLiteral("nowhere"))));
+    QStringList expected = files + dangling;
+    if (!written.isEmpty()) {
+        QCOMPARE(output.path(), work->filePath(written));
+        QCOMPARE(readFile(output.path()), QByteArray("finished output"));
+        expected << written;
+    }
+    expected.sort();
+    QCOMPARE(entries(work->path()), expected);
+}
+
+void TestFileJobs::colonTargetsStayOnDisk_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<QString>("target"); // relative to the work folder
+    QTest::addColumn<QString>("errorKey");
+
+    for (const Job job : {Job::Encrypt, Job::Decrypt}) {
+        const char *j = job == Job::Encrypt ? "encrypt" : "decrypt";
+        QTest::addRow("%s: new", j) << job << ":new" << "";
+        QTest::addRow("%s: existing", j) << job << ":existing" << "error.exists";
+        QTest::addRow("%s: in a folder", j) << job << ":sub/:new" << "";
+    }
+}
+
+void TestFileJobs::colonTargetsStayOnDisk()
+{
+    QFETCH(Job, job);
+    QFETCH(QString, target);
+    QFETCH(QString, errorKey);
+
+    // Built by hand: QDir would read these names as resource paths.
+    const QString folder = work->path() + QLatin1Char('/');
+    QVERIFY(writeFile(folder + QStringLiteral(":existing"), "keep me"));
+    QVERIFY(QDir().mkdir(folder + QStringLiteral(":sub")));
+    const QString from = job == Job::Encrypt ? source(QStringLiteral("three.bin")) : container;
+    const vcrypt::Result result = runIn(work->path(), [&] { return run(job, from, target, passphrase); });
+    QCOMPARE(result.errorKey, errorKey);
+    QCOMPARE(readFile(folder + QStringLiteral(":existing")), QByteArray("keep me"));
+    if (!errorKey.isEmpty())
+        return;
+    const QByteArray output = readFile(folder + target);
+    if (job == Job::Decrypt)
+        QVERIFY(output == readFile(source(QStringLiteral("three.bin"))));
+    else
+        QVERIFY(output.startsWith("VCRYPT01"));
+}
+
+void TestFileJobs::failureKeepsItsCause_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<bool>("fullDisk"); // else the input shrinks after the first chunk
+    QTest::addColumn<QString>("errorKey");
+    QTest::addColumn<QString>("detail");
+
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    QTest::newRow("encrypt: source shrinks") << Job::Encrypt << false << "error.read" << "Unexpected end of file";
+    QTest::newRow("decrypt: container shrinks") << Job::Decrypt << false << "error.read" << "Unexpected end of file";
+    QTest::newRow("encrypt: no room") << Job::Encrypt << true << "error.write" << tooLarge;
+    QTest::newRow("decrypt: no room") << Job::Decrypt << true << "error.write" << tooLarge;
+}
+
+void TestFileJobs::failureKeepsItsCause()
+{
+    QFETCH(Job, job);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, errorKey);
+    QFETCH(QString, detail);
+
+    const QString input = copyInto(job == Job::Encrypt ? source(QStringLiteral("three.bin")) : container, work->path());
+    const auto shrink = [&](qint64 done) {
+        if (!fullDisk && done == MiB)
+            QVERIFY(QFile::resize(input, recordOffset(1) + 100));
+    };
+    const QString target = work->filePath(QStringLiteral("out"));
+    const vcrypt::Result result = runWithFileSizeLimit(fullDisk ? 2 * MiB : RLIM_INFINITY, [&] {
+        return run(job, input, target, passphrase, nullptr, shrink);
+    });
+    QCOMPARE(result.errorKey, errorKey);
+    QCOMPARE(result.detail, detail);
+    QCOMPARE(entries(work->path()), QStringList{QFileInfo(input).fileName()});
 }
 
 void TestFileJobs::damagedContainer_data()

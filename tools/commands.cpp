@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "containerheader.h"
+#include "diskpath.h"
 #include "messages.h"
 #include "outputname.h"
 #include "passphrase_input.h"
@@ -23,7 +24,8 @@ void printLine(const QString &line)
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
 }
 
-// Names from a container header may carry terminal control sequences.
+// Names from a container header, and paths made of them, may carry
+// terminal control sequences or line breaks.
 QString printable(QString name)
 {
     for (QChar &c : name) {
@@ -39,31 +41,36 @@ bool progressWanted(const Arguments &arguments)
 }
 
 // encrypt and decrypt: the output beside the input unless -o names one; the
-// written path goes to standard output for scripts.
+// written path goes to standard output for scripts, one per line.
 int runFileJob(const Arguments &arguments, const QString &passphrase, const std::atomic<bool> &interrupted)
 {
     const bool encrypting = arguments.command == QLatin1String("encrypt");
+    const bool named = !arguments.output.isEmpty();
     QString target = arguments.output;
-    if (target.isEmpty()) {
+    if (!named) {
         // The stored name is not authenticated yet; decryptFile checks the
-        // header and fails before committing anything if it was forged.
+        // header and fails before publishing anything if it was forged.
         vcrypt::HeaderFields fields;
         if (!encrypting)
             readHeaderFields(arguments.input, fields);
         const QString name = encrypting ? vcrypt::encryptedFileName(arguments.input)
                                         : vcrypt::decryptedFileName(arguments.input, fields.storedName);
-        target = vcrypt::uniqueOutputPath(QFileInfo(arguments.input).absolutePath(), name);
+        target = vcrypt::joinOnDisk(QFileInfo(arguments.input).absolutePath(), name);
     }
     ProgressBar bar(encrypting ? QStringLiteral("Encrypting") : QStringLiteral("Decrypting"),
                     progressWanted(arguments));
     const vcrypt::Progress progress = [&bar](qint64 done, qint64 total) { bar.update(done, total); };
+    // A name of our own choosing is numbered onto the first free one when
+    // the output is published; the user's -o is refused if taken instead.
+    QString written = target;
+    QString *renumbered = named ? nullptr : &written;
     const vcrypt::Result result = encrypting
-        ? vcrypt::encryptFile(arguments.input, target, passphrase, progress, &interrupted)
-        : vcrypt::decryptFile(arguments.input, target, passphrase, progress, &interrupted);
+        ? vcrypt::encryptFile(arguments.input, target, passphrase, progress, &interrupted, renumbered)
+        : vcrypt::decryptFile(arguments.input, target, passphrase, progress, &interrupted, renumbered);
     bar.finish();
     if (!result.ok())
         return reportFailure(result);
-    printLine(target);
+    printLine(printable(written));
     return exitSuccess;
 }
 
@@ -133,8 +140,13 @@ int runInfo(const Arguments &arguments, const QString &passphrase)
 
 } // namespace
 
-int runCommand(const Arguments &arguments, const std::atomic<bool> &interrupted)
+int runCommand(const Arguments &given, const std::atomic<bool> &interrupted)
 {
+    // Files on disk, whatever their names look like: Qt would read ":name"
+    // from its resources.
+    Arguments arguments = given;
+    arguments.input = vcrypt::absoluteOnDisk(given.input);
+
     if (arguments.command == QLatin1String("info") && !arguments.authenticate)
         return runInfoWithoutPassphrase(arguments);
 

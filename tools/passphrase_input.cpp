@@ -22,6 +22,10 @@ constexpr int readLimit = vcrypt::maxPasswordBytes + 3;
 
 enum class ReadOutcome { Done, Failed, Interrupted };
 
+// How long one wait for input lasts before the interrupt flag is looked at
+// again, so that a signal landing just before the wait is not missed.
+constexpr int pollMilliseconds = 200;
+
 // Reads up to readLimit bytes, stopping after the first line break when
 // asked to. Waits in poll() so that Ctrl-C ends the wait.
 ReadOutcome readBytes(int fd, bool stopAtLineBreak, const std::atomic<bool> &interrupted, QByteArray &out)
@@ -30,14 +34,14 @@ ReadOutcome readBytes(int fd, bool stopAtLineBreak, const std::atomic<bool> &int
         if (interrupted.load())
             return ReadOutcome::Interrupted;
         pollfd waiting = {fd, POLLIN, 0};
-        if (poll(&waiting, 1, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        const int ready = poll(&waiting, 1, pollMilliseconds);
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            continue;
+        if (ready < 0)
             return ReadOutcome::Failed;
-        }
         char byte = 0;
         const ssize_t got = read(fd, &byte, 1);
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got < 0)
             return ReadOutcome::Failed;
@@ -100,7 +104,9 @@ PassphraseInput::PassphraseInput(const QString &passphraseFile, bool confirm,
     QByteArray bytes;
     ReadOutcome outcome = ReadOutcome::Done;
     if (!passphraseFile.isEmpty()) {
-        const int fd = open(QFile::encodeName(passphraseFile).constData(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that a FIFO without a writer is waited for in
+        // poll(), where Ctrl-C ends the wait, and not in open().
+        const int fd = open(QFile::encodeName(passphraseFile).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             status = Unreadable;
             problem = QString::fromLocal8Bit(std::strerror(errno));
