@@ -459,6 +459,8 @@ void TestCli::strengthOnTheTerminal()
     for (const QByteArray &answer : typed)
         QVERIFY(!run.terminal.contains(answer));
     QVERIFY(QFile::remove(output));
+}
+
 void TestCli::hostileStoredNames_data()
 {
     QTest::addColumn<QByteArray>("stored");
