@@ -191,6 +191,7 @@ void TestCli::initTestCase()
     QVERIFY(writeFile(path("clip.mp4"), sourceBytes));
     QVERIFY(writeFile(path("pass.txt"), passphrase.toUtf8() + "\n"));
     QVERIFY(writeFile(path("wrong.txt"), "wrong horse\n"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path("nowriter.fifo")).constData(), 0600), 0);
     const Run encrypted = runTool({"encrypt", path("clip.mp4"), "-o", path("clip.lockclip"),
                                    "--passphrase-file", path("pass.txt")});
     QCOMPARE(encrypted.code, 0);
@@ -276,7 +277,7 @@ void TestCli::verifyIntact()
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out, QStringLiteral("intact: 3 chunks, %1 bytes authenticated\n").arg(sourceBytes.size()));
     QCOMPARE(entries(shared.path()),
-             QStringList({"clip.lockclip", "clip.mp4", "pass.txt", "tampered.lockclip", "wrong.txt"}));
+             QStringList({"clip.lockclip", "clip.mp4", "nowriter.fifo", "pass.txt", "tampered.lockclip", "wrong.txt"}));
 }
 
 void TestCli::info_data()
@@ -354,6 +355,11 @@ void TestCli::failures_data()
                                      << "Unsupported encrypted format, incomplete file or invalid length.";
     QTest::newRow("missing source") << QStringList{"encrypt", path("missing.mp4"), "-o", path("out")} << good << 4
                                     << "Cannot read the source file. Check that it exists and is accessible.";
+    QTest::newRow("a FIFO is no source")
+        << QStringList{"encrypt", path("nowriter.fifo"), "-o", path("out")} << good << 4
+        << "Cannot read the source file. Check that it exists and is accessible. (Not a regular file)";
+    QTest::newRow("a FIFO is no container") << QStringList{"info", path("nowriter.fifo")} << QByteArray() << 4
+        << "Cannot read the source file. Check that it exists and is accessible. (Not a regular file)";
     QTest::newRow("passphrase file missing")
         << QStringList{"verify", path("clip.lockclip"), "--passphrase-file", path("missing.txt")} << good << 2
         << "cannot read the passphrase";

@@ -146,6 +146,10 @@ int runCommand(const Arguments &given, const std::atomic<bool> &interrupted)
     // from its resources.
     Arguments arguments = given;
     arguments.input = vcrypt::absoluteOnDisk(given.input);
+    // Only a regular file has a known size and can be read at any offset; a
+    // FIFO would block its open where no Ctrl-C could reach it.
+    if (const QFileInfo file(arguments.input); file.exists() && !file.isFile() && !file.isDir())
+        return reportFailure(vcrypt::fail(vcrypt::error::read, QStringLiteral("Not a regular file")));
 
     if (arguments.command == QLatin1String("info") && !arguments.authenticate)
         return runInfoWithoutPassphrase(arguments);
