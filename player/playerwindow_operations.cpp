@@ -146,14 +146,16 @@ QString PlayerWindow::chooseOutputPath(const QString &source, bool encrypt, cons
     if (saveBesideSource())
         return unique;
     // A taken answer is refused here, before any work, and the dialog asks
-    // again; the job still refuses a path taken in the meantime.
+    // again with a free name in the folder the user chose; the job still
+    // refuses a path taken in the meantime.
     QString proposal = unique;
     for (;;) {
         const QString answer = askSavePath(proposal);
         if (answer.isEmpty() || vcrypt::checkPaths(source, answer).ok())
             return answer;
         showOperationError(text(QStringLiteral("operation.outputExists")));
-        proposal = answer;
+        const QFileInfo taken(answer);
+        proposal = uniqueOutputPath(taken.absolutePath(), taken.fileName());
     }
 }
 

@@ -364,6 +364,8 @@ private slots:
                 auto *nameEdit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                 if (nameEdit)
                     nameEdit->setText(choice);
+                // The folder's loading and the completer settle after typing.
+                QTest::qWaitFor([&] { return files->selectedFiles() == QStringList{choice}; }, 5000);
                 if (!nameEdit || files->selectedFiles() != QStringList{choice}) {
                     const QString seen = files->selectedFiles().join(QLatin1Char(','));
                     files->reject();
@@ -400,7 +402,9 @@ private slots:
         }
         QCOMPARE(driver.done, 5);
         QCOMPARE(message, text("operation.outputExists"));
-        QCOMPARE(proposed, (QStringList{first, QDir(folderPath).filePath(answer)}));
+        // Asked again with a free name beside the refused one.
+        QCOMPARE(proposed, (QStringList{first, PlayerWindow::uniqueOutputPath(folderPath, answer)}));
+        QVERIFY(!QFileInfo::exists(proposed.last()) && proposed.last() != QDir(folderPath).filePath(answer));
         const QString fresh = QDir(folderPath).filePath(QStringLiteral("fresh.lockclip"));
         QVERIFY(EncryptedDevice::hasMarker(fresh));
         QCOMPARE(w->playlistPaths, (QStringList{source, fresh}));
