@@ -106,7 +106,6 @@ void seal(QByteArray &header, QByteArray &body, bool chunksToo)
         return;
     const QByteArray digest = headerDigestOf(header);
     const quint64 size = field64(header, plaintextSizeOffset);
-    QByteArray ciphertext;
     for (quint64 index = 0; qint64(index) * chunkRecordSize < body.size(); ++index) {
         const qint64 at = qint64(index) * chunkRecordSize;
         if (index * quint64(chunkSize) >= size)
@@ -114,10 +113,11 @@ void seal(QByteArray &header, QByteArray &body, bool chunksToo)
         const qint64 length = std::min<qint64>(chunkLength(size, index), body.size() - at - tagSize);
         if (length <= 0)
             break;
-        if (!chunkCrypt(true, key, header, digest, index, body.mid(at, length), ciphertext, tag))
+        // Sealed in place: the record's tag follows its bytes.
+        char *record = body.data() + at;
+        if (!chunkCrypt(true, key, header, digest, index, record, length, record,
+                        reinterpret_cast<unsigned char *>(record + length)))
             return;
-        body.replace(at, length, ciphertext);
-        body.replace(at + length, tagSize, tag);
     }
 }
 
