@@ -1,9 +1,9 @@
 #include "playerwindow.h"
 
 #include "encrypteddevice.h"
+#include "errortext.h"
 #include "formdialog.h"
 #include "memorysource.h"
-#include "outputname.h"
 #include "passwordstore.h"
 #include "videocanvas.h"
 

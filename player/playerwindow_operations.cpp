@@ -2,6 +2,7 @@
 
 #include "cryptoprogressdialog.h"
 #include "encrypteddevice.h"
+#include "errortext.h"
 #include "formdialog.h"
 #include "outputname.h"
 #include "reader.h"

@@ -1,6 +1,7 @@
 #include "playerwindow.h"
 
 #include "encrypteddevice.h"
+#include "errortext.h"
 #include "outputname.h"
 #include "passwordstore.h"
 #include "reader.h"
