@@ -111,6 +111,23 @@ public:
     // Before a modal dialog or menu: the pointer shows and the full-screen
     // controls stay put while it is open.
     void holdControls();
+    // The one way to run a modal dialog or menu: holdControls for the
+    // guard's scope, then, in full screen, the controls come back. Reveal
+    // shows them; Resume keeps them as they are, the pointer blank over
+    // hidden ones, the countdown running again over visible ones.
+    class ModalHold
+    {
+    public:
+        enum End { Reveal, Resume };
+        explicit ModalHold(PlayerWindow *window, End end = Reveal);
+        ~ModalHold();
+        ModalHold(const ModalHold &) = delete;
+        ModalHold &operator=(const ModalHold &) = delete;
+
+    private:
+        PlayerWindow *window;
+        End end;
+    };
     // Timeout of controlsHideTimer: hides the floating controls in full screen.
     void hideControls();
     // The fade rule of fullScreenButton, run by its timer and on every
@@ -234,8 +251,8 @@ private:
     bool filterVideoEvent(QEvent *event);
 
     // --- operations
-    // Sets busy for one job on a playlist entry and shows the pointer; the
-    // guard gives the full-screen controls back and clears busy at its end.
+    // Sets busy for one job on a playlist entry; the guard clears it at its
+    // end. The job's dialogs run under a ModalHold declared after it.
     QScopeGuard<std::function<void()>> beginPlaylistJob();
     // Beside the source, or as answered in the save dialog; empty when that
     // dialog was cancelled.

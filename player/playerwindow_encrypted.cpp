@@ -53,10 +53,9 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         message = text(rejected ? QStringLiteral("encrypted.defaultFailed") : encryptedErrorKey(result.errorKey));
     }
 
-    holdControls();
-
     std::unique_ptr<EncryptedDevice> unlocked;
     {
+        const ModalHold hold(this);
         QDialog dialog(this);
         dialog.setObjectName(QStringLiteral("encryptedPasswordDialog"));
         dialog.setLayoutDirection(Qt::LeftToRight);
@@ -95,8 +94,6 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         dialog.exec();
     }
 
-    if (isFullScreen())
-        revealControls();
     if (!unlocked) {
         statusKey = QStringLiteral("encrypted.cancelled");
         statusDetail = text(statusKey);

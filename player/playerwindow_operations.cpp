@@ -238,12 +238,7 @@ QScopeGuard<std::function<void()>> PlayerWindow::beginPlaylistJob()
 {
     // The playlist stays as it is until the job is over, however it ends.
     busy = true;
-    holdControls();
-    return QScopeGuard<std::function<void()>>([this] {
-        if (isFullScreen())
-            revealControls();
-        busy = false;
-    });
+    return QScopeGuard<std::function<void()>>([this] { busy = false; });
 }
 
 void PlayerWindow::processPlaylistFile(int index, bool encrypt)
@@ -255,6 +250,7 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
     if (readable && EncryptedDevice::hasMarker(path) == encrypt)
         return;
     const auto job = beginPlaylistJob();
+    const ModalHold hold(this);
     // A source that has gone is reported before anything is asked.
     if (!readable) {
         showOperationError(text(QStringLiteral("operation.readError")));

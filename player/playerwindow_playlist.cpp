@@ -276,14 +276,12 @@ void PlayerWindow::chooseFiles(bool append)
 {
     if (busy)
         return;
-    restoreCursor();
+    const ModalHold hold(this, ModalHold::Resume);
     MediaFileDialog dialog(this, text(QStringLiteral("dialog.openTitle")));
     applyDialogLook(&dialog);
     dialog.setNameFilters({text(QStringLiteral("dialog.mediaFiles")), text(QStringLiteral("dialog.allFiles"))});
     if (dialog.exec() == QDialog::Accepted)
         openFiles(dialog.selectedFiles(), append);
-    if (isFullScreen() && controls->isHidden())
-        blankCursor();
 }
 
 void PlayerWindow::clearPlaylist()
@@ -344,8 +342,6 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
     connect(decrypt, &QAction::triggered, this, [this, row] { processPlaylistFile(row, false); });
     connect(verify, &QAction::triggered, this, [this, row] { verifyPlaylistFile(row); });
 
-    holdControls();
+    const ModalHold hold(this);
     menu.exec(playlist->viewport()->mapToGlobal(pos));
-    if (isFullScreen())
-        revealControls();
 }
