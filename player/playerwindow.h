@@ -197,6 +197,11 @@ private:
     void playNextEntry();
 
     // --- playlist
+    // playlistPaths and the list widget's rows are edited only here, so the
+    // two stores always agree row for row.
+    void insertPlaylistRow(int row, const QString &path);
+    void removePlaylistRow(int row);
+    void clearPlaylistRows();
     // One card row for a path; the session restore builds rows the same way.
     void appendPlaylistRow(const QString &path);
     void chooseFiles(bool append);

@@ -221,16 +221,11 @@ void PlayerWindow::insertAfterSource(int index, const QString &output)
     // A stale entry for the same path (its file had disappeared) gives way.
     const int stale = playlistPaths.indexOf(out);
     if (stale >= 0) {
-        playlistPaths.removeAt(stale);
-        delete playlist->takeItem(stale);
+        removePlaylistRow(stale);
         if (stale < index)
             row = index;
     }
-    // The row is built like every other card, then moved into place.
-    appendPlaylistRow(out);
-    const int last = playlistPaths.size() - 1;
-    playlistPaths.move(last, row);
-    playlist->insertItem(row, playlist->takeItem(last));
+    insertPlaylistRow(row, out);
     playlist->setCurrentRow(-1);
 }
 
