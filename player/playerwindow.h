@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playerdevice.h"
 #include "vcrypt.h"
 
 #include <QJsonObject>
@@ -209,9 +210,8 @@ private:
     void showPlaylistMenu(const QPoint &pos);
 
     // --- encrypted playback
-    // Queued authentication failure of a playing container; a device that is
-    // gone (null) or no longer current is ignored.
-    void encryptedPlaybackFailed(const EncryptedDevice *device, const QString &errorKey);
+    // Authentication failure of the device playbackDevice holds.
+    void encryptedPlaybackFailed(const QString &errorKey);
 
     // --- seek preview
     // previewSink's videoFrameChanged: shows a frame close to previewSeekMs.
@@ -348,8 +348,8 @@ public:
     QString languageCode = QStringLiteral("zh_CN");
     QString statusDetail;
     QString statusKey;
-    EncryptedDevice *playbackDevice = nullptr;
-    EncryptedDevice *previewDevice = nullptr;
+    PlayerDevice playbackDevice;
+    PlayerDevice previewDevice;
     qint64 previewTargetMs = -1;
     qint64 previewSeekMs = -1;
     int previewAnchorX = 0;
