@@ -106,7 +106,7 @@ void seal(QByteArray &header, QByteArray &body, bool chunksToo)
         return;
     const QByteArray digest = headerDigestOf(header);
     const quint64 size = field64(header, plaintextSizeOffset);
-    QByteArray ciphertext;
+    unsigned char chunkTag[tagSize];
     for (quint64 index = 0; qint64(index) * chunkRecordSize < body.size(); ++index) {
         const qint64 at = qint64(index) * chunkRecordSize;
         if (index * quint64(chunkSize) >= size)
@@ -114,10 +114,10 @@ void seal(QByteArray &header, QByteArray &body, bool chunksToo)
         const qint64 length = std::min<qint64>(chunkLength(size, index), body.size() - at - tagSize);
         if (length <= 0)
             break;
-        if (!chunkCrypt(true, key, header, digest, index, body.mid(at, length), ciphertext, tag))
+        const QByteArray plaintext = body.mid(at, length);
+        if (!chunkCrypt(true, key, header, digest, index, plaintext.constData(), length, body.data() + at, chunkTag))
             return;
-        body.replace(at, length, ciphertext);
-        body.replace(at + length, tagSize, tag);
+        std::memcpy(body.data() + at + length, chunkTag, tagSize);
     }
 }
 
