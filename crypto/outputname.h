@@ -2,9 +2,8 @@
 
 #include <QString>
 
-// Output names of encryption and decryption, and the message of a failed
-// operation, shared by the player and the command-line tool so both name
-// their results and word their failures the same way.
+// Output names of encryption and decryption, shared by the player and the
+// command-line tool so both name their results the same way.
 namespace vcrypt {
 
 // clip.mp4 -> clip.mp4.lockclip
@@ -22,13 +21,5 @@ QString numberedFileName(const QString &fileName, qint64 n, int limit);
 // nor is a (possibly dangling) symbolic link: fileName cut to the folder's
 // name limit, then base-1.ext, base-2.ext, ...
 QString uniqueOutputPath(const QString &directory, const QString &fileName);
-
-// The catalogue key of the message for a container that cannot be opened or
-// played (for instance "error.auth" -> "encrypted.authFailed").
-QString playbackTextKey(const QString &errorKey);
-// The catalogue key of the message for a failed encrypt, decrypt or check:
-// the playback message, except where the file operation has its own words;
-// empty for "error.cancelled", which is not an error to report.
-QString operationTextKey(const QString &errorKey);
 
 } // namespace vcrypt

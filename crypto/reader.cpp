@@ -131,4 +131,16 @@ std::unique_ptr<Reader> Reader::cloneUnlocked() const
     return clone;
 }
 
+Result readHeaderFields(const QString &path, HeaderFields &fields)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error::read, file.errorString());
+    const QByteArray header = file.read(headerSize);
+    if (!headerConsistent(header, quint64(file.size())))
+        return fail(error::format);
+    fields = headerFieldsOf(header);
+    return {};
+}
+
 } // namespace vcrypt

@@ -38,4 +38,9 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The header fields of a container, read without the passphrase:
+// "error.read" when the file cannot be opened, "error.format" when it is not
+// a well-formed container of consistent length.
+Result readHeaderFields(const QString &path, HeaderFields &fields);
+
 } // namespace vcrypt

@@ -33,6 +33,30 @@ struct Result
     bool ok() const { return errorKey.isEmpty(); }
 };
 
+// The error keys a Result carries.
+namespace error {
+inline constexpr char password[] = "error.password";
+inline constexpr char read[] = "error.read";
+inline constexpr char format[] = "error.format";
+inline constexpr char crypto[] = "error.crypto";
+inline constexpr char auth[] = "error.auth";
+inline constexpr char cancelled[] = "error.cancelled";
+inline constexpr char write[] = "error.write";
+inline constexpr char exists[] = "error.exists";
+inline constexpr char samePath[] = "error.samePath";
+inline constexpr char changed[] = "error.changed";
+inline constexpr char name[] = "error.name";
+} // namespace error
+
+// What a consistent header says of its container. Until the header tag is
+// checked with the key, anyone can have forged it.
+struct HeaderFields
+{
+    QString storedName;
+    quint64 size = 0;
+    quint64 chunkCount = 0;
+};
+
 // Called on the working thread with (plaintext bytes done, plaintext total).
 using Progress = std::function<void(qint64 done, qint64 total)>;
 

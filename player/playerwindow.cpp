@@ -3,7 +3,6 @@
 #include "cinemabackdrop.h"
 #include "deviceprobing.h"
 #include "encrypteddevice.h"
-#include "memorysource.h"
 #include "videocanvas.h"
 #include "windowoutline.h"
 
@@ -56,12 +55,14 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
     playbackPlayer->setObjectName(QStringLiteral("playbackPlayer"));
     playbackPlayer->setAudioOutput(audioOutput);
     playbackPlayer->setVideoSink(videoSurface->videoSink());
+    playbackDevice.setPlayer(playbackPlayer);
 
     // The preview player has no audio output: it stays silent.
     seekPreviewPlayer = new QMediaPlayer(this);
     seekPreviewPlayer->setObjectName(QStringLiteral("seekPreviewPlayer"));
     previewSink = new QVideoSink(seekPreviewPlayer);
     seekPreviewPlayer->setVideoSink(previewSink);
+    previewDevice.setPlayer(seekPreviewPlayer);
 
     previewTimer.setSingleShot(true);
     previewTimer.setInterval(180);
@@ -89,20 +90,13 @@ PlayerWindow::~PlayerWindow()
     // a half-destroyed window.
     QCoreApplication::instance()->removeEventFilter(this);
 
-    // Each player goes before the device it reads from.
     seekPreviewPlayer->disconnect(this);
-    MemorySource::release(seekPreviewPlayer, previewDevice);
-    delete seekPreviewPlayer;
+    previewDevice.deletePlayer();
     seekPreviewPlayer = nullptr;
     previewSink = nullptr;
-    delete previewDevice;
-    previewDevice = nullptr;
     playbackPlayer->disconnect(this);
-    MemorySource::release(playbackPlayer, playbackDevice);
-    delete playbackPlayer;
+    playbackDevice.deletePlayer();
     playbackPlayer = nullptr;
-    delete playbackDevice;
-    playbackDevice = nullptr;
 
     restoreCursor();
     QCoreApplication::removeTranslator(&qtTranslator);
@@ -235,11 +229,7 @@ void PlayerWindow::resetPreview()
 
 void PlayerWindow::unloadPlayback()
 {
-    // The player gets an empty source before the device that fed it goes.
-    playbackPlayer->stop();
-    MemorySource::release(playbackPlayer, playbackDevice);
-    delete playbackDevice;
-    playbackDevice = nullptr;
+    playbackDevice.release();
     videoSurface->clearFrame();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playerdevice.h"
 #include "vcrypt.h"
 
 #include <QJsonObject>
@@ -111,6 +112,23 @@ public:
     // Before a modal dialog or menu: the pointer shows and the full-screen
     // controls stay put while it is open.
     void holdControls();
+    // The one way to run a modal dialog or menu: holdControls for the
+    // guard's scope, then, in full screen, the controls come back. Reveal
+    // shows them; Resume keeps them as they are, the pointer blank over
+    // hidden ones, the countdown running again over visible ones.
+    class ModalHold
+    {
+    public:
+        enum End { Reveal, Resume };
+        explicit ModalHold(PlayerWindow *window, End end = Reveal);
+        ~ModalHold();
+        ModalHold(const ModalHold &) = delete;
+        ModalHold &operator=(const ModalHold &) = delete;
+
+    private:
+        PlayerWindow *window;
+        End end;
+    };
     // Timeout of controlsHideTimer: hides the floating controls in full screen.
     void hideControls();
     // The fade rule of fullScreenButton, run by its timer and on every
@@ -180,6 +198,11 @@ private:
     void playNextEntry();
 
     // --- playlist
+    // playlistPaths and the list widget's rows are edited only here, so the
+    // two stores always agree row for row.
+    void insertPlaylistRow(int row, const QString &path);
+    void removePlaylistRow(int row);
+    void clearPlaylistRows();
     // One card row for a path; the session restore builds rows the same way.
     void appendPlaylistRow(const QString &path);
     void chooseFiles(bool append);
@@ -187,9 +210,8 @@ private:
     void showPlaylistMenu(const QPoint &pos);
 
     // --- encrypted playback
-    // Queued authentication failure of a playing container; a device that is
-    // gone (null) or no longer current is ignored.
-    void encryptedPlaybackFailed(const EncryptedDevice *device, const QString &errorKey);
+    // Authentication failure of the device playbackDevice holds.
+    void encryptedPlaybackFailed(const QString &errorKey);
 
     // --- seek preview
     // previewSink's videoFrameChanged: shows a frame close to previewSeekMs.
@@ -234,8 +256,8 @@ private:
     bool filterVideoEvent(QEvent *event);
 
     // --- operations
-    // Sets busy for one job on a playlist entry and shows the pointer; the
-    // guard gives the full-screen controls back and clears busy at its end.
+    // Sets busy for one job on a playlist entry; the guard clears it at its
+    // end. The job's dialogs run under a ModalHold declared after it.
     QScopeGuard<std::function<void()>> beginPlaylistJob();
     // Beside the source, or as answered in the save dialog; empty when that
     // dialog was cancelled.
@@ -326,8 +348,8 @@ public:
     QString languageCode = QStringLiteral("zh_CN");
     QString statusDetail;
     QString statusKey;
-    EncryptedDevice *playbackDevice = nullptr;
-    EncryptedDevice *previewDevice = nullptr;
+    PlayerDevice playbackDevice;
+    PlayerDevice previewDevice;
     qint64 previewTargetMs = -1;
     qint64 previewSeekMs = -1;
     int previewAnchorX = 0;

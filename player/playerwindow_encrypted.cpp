@@ -1,9 +1,8 @@
 #include "playerwindow.h"
 
 #include "encrypteddevice.h"
+#include "errortext.h"
 #include "formdialog.h"
-#include "memorysource.h"
-#include "outputname.h"
 #include "passwordstore.h"
 #include "videocanvas.h"
 
@@ -13,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
-#include <QPointer>
 #include <QVBoxLayout>
 
 
@@ -53,10 +51,9 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         message = text(rejected ? QStringLiteral("encrypted.defaultFailed") : encryptedErrorKey(result.errorKey));
     }
 
-    holdControls();
-
     std::unique_ptr<EncryptedDevice> unlocked;
     {
+        const ModalHold hold(this);
         QDialog dialog(this);
         dialog.setObjectName(QStringLiteral("encryptedPasswordDialog"));
         dialog.setLayoutDirection(Qt::LeftToRight);
@@ -95,8 +92,6 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         dialog.exec();
     }
 
-    if (isFullScreen())
-        revealControls();
     if (!unlocked) {
         statusKey = QStringLiteral("encrypted.cancelled");
         statusDetail = text(statusKey);
@@ -111,22 +106,13 @@ bool PlayerWindow::loadEncryptedEntry(const QString &path)
     EncryptedDevice *device = askEncryptedPassword(path);
     if (!device)
         return false;
-    // Queued: the signal comes from a media thread. The guard turns a late
-    // signal from a device deleted in the meantime into a no-op.
-    const QPointer<EncryptedDevice> guard(device);
-    connect(device, &EncryptedDevice::authenticationFailed, this,
-            [this, guard](const QString &errorKey) { encryptedPlaybackFailed(guard.data(), errorKey); },
-            Qt::QueuedConnection);
     // playIndex has unloaded the previous entry.
-    playbackDevice = device;
-    MemorySource::attach(playbackPlayer, device, device->originalName());
+    playbackDevice.attach(device, this, [this](const QString &errorKey) { encryptedPlaybackFailed(errorKey); });
     return true;
 }
 
-void PlayerWindow::encryptedPlaybackFailed(const EncryptedDevice *device, const QString &errorKey)
+void PlayerWindow::encryptedPlaybackFailed(const QString &errorKey)
 {
-    if (!device || device != playbackDevice)
-        return;
     // A chunk that fails its check while playing cannot be retried the way a
     // passphrase can: it has its own words.
     statusKey = errorKey == QLatin1String("error.auth") ? QStringLiteral("encrypted.damaged")

@@ -75,6 +75,25 @@ void PlayerWindow::holdControls()
     restoreCursor();
 }
 
+PlayerWindow::ModalHold::ModalHold(PlayerWindow *window, End end)
+    : window(window)
+    , end(end)
+{
+    window->holdControls();
+}
+
+PlayerWindow::ModalHold::~ModalHold()
+{
+    if (!window->isFullScreen())
+        return;
+    if (end == Reveal)
+        window->revealControls();
+    else if (window->controls->isHidden())
+        window->blankCursor();
+    else
+        window->controlsHideTimer.start();
+}
+
 void PlayerWindow::hideSeekPreview()
 {
     previewTimer.stop();

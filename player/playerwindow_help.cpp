@@ -28,8 +28,7 @@ QString guideText(const QString &code)
 
 void PlayerWindow::showHelp(bool about)
 {
-    holdControls();
-
+    const ModalHold hold(this);
     QDialog dialog(this);
     dialog.setObjectName(about ? QStringLiteral("aboutDialog") : QStringLiteral("instructionsDialog"));
     dialog.setLayoutDirection(Qt::LeftToRight);
@@ -69,7 +68,4 @@ void PlayerWindow::showHelp(bool about)
     layout->addWidget(buttons);
 
     dialog.exec();
-
-    if (isFullScreen())
-        revealControls();
 }

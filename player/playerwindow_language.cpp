@@ -105,6 +105,8 @@ void PlayerWindow::retranslateUi()
     updateWindowStateButtons();
 
     // A keyed detail follows the language; a backend message keeps its wording.
+    // The cancellation notice, first shown bare, is wrapped here too: this
+    // pass keeps no state, so it cannot tell how the bubble was first worded.
     if (!statusDetail.isEmpty()) {
         if (!statusKey.isEmpty())
             statusDetail = text(statusKey);

@@ -2,6 +2,7 @@
 
 #include "cryptoprogressdialog.h"
 #include "encrypteddevice.h"
+#include "errortext.h"
 #include "formdialog.h"
 #include "outputname.h"
 #include "reader.h"
@@ -222,16 +223,11 @@ void PlayerWindow::insertAfterSource(int index, const QString &output)
     // A stale entry for the same path (its file had disappeared) gives way.
     const int stale = playlistPaths.indexOf(out);
     if (stale >= 0) {
-        playlistPaths.removeAt(stale);
-        delete playlist->takeItem(stale);
+        removePlaylistRow(stale);
         if (stale < index)
             row = index;
     }
-    // The row is built like every other card, then moved into place.
-    appendPlaylistRow(out);
-    const int last = playlistPaths.size() - 1;
-    playlistPaths.move(last, row);
-    playlist->insertItem(row, playlist->takeItem(last));
+    insertPlaylistRow(row, out);
     playlist->setCurrentRow(-1);
 }
 
@@ -239,12 +235,7 @@ QScopeGuard<std::function<void()>> PlayerWindow::beginPlaylistJob()
 {
     // The playlist stays as it is until the job is over, however it ends.
     busy = true;
-    holdControls();
-    return QScopeGuard<std::function<void()>>([this] {
-        if (isFullScreen())
-            revealControls();
-        busy = false;
-    });
+    return QScopeGuard<std::function<void()>>([this] { busy = false; });
 }
 
 void PlayerWindow::processPlaylistFile(int index, bool encrypt)
@@ -256,6 +247,7 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
     if (readable && EncryptedDevice::hasMarker(path) == encrypt)
         return;
     const auto job = beginPlaylistJob();
+    const ModalHold hold(this);
     // A source that has gone is reported before anything is asked.
     if (!readable) {
         showOperationError(text(QStringLiteral("operation.readError")));

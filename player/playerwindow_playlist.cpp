@@ -123,10 +123,8 @@ void PlayerWindow::openFiles(const QStringList &paths, bool append)
 
     if (!batch.isEmpty()) {
         sortNaturally(batch);
-        if (!append) {
-            playlistPaths.clear();
-            playlist->clear();
-        }
+        if (!append)
+            clearPlaylistRows();
         const int firstNew = playlistPaths.size();
         for (const QString &path : std::as_const(batch))
             appendPlaylistRow(path);
@@ -155,13 +153,31 @@ bool PlayerWindow::isReadableFile(const QString &path)
     return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
 }
 
-void PlayerWindow::appendPlaylistRow(const QString &path)
+void PlayerWindow::insertPlaylistRow(int row, const QString &path)
 {
-    playlistPaths.append(path);
-    auto *item = new QListWidgetItem(QFileInfo(path).fileName(), playlist);
+    playlistPaths.insert(row, path);
+    auto *item = new QListWidgetItem(QFileInfo(path).fileName());
     item->setData(Qt::ToolTipRole, path);
     item->setData(Qt::UserRole, EncryptedDevice::hasMarker(path));
     item->setData(Qt::SizeHintRole, QSize(0, 78));
+    playlist->insertItem(row, item);
+}
+
+void PlayerWindow::removePlaylistRow(int row)
+{
+    playlistPaths.removeAt(row);
+    delete playlist->takeItem(row);
+}
+
+void PlayerWindow::clearPlaylistRows()
+{
+    playlistPaths.clear();
+    playlist->clear();
+}
+
+void PlayerWindow::appendPlaylistRow(const QString &path)
+{
+    insertPlaylistRow(int(playlistPaths.size()), path);
 }
 
 QStringList PlayerWindow::localFiles(const QMimeData *mime)
@@ -276,22 +292,19 @@ void PlayerWindow::chooseFiles(bool append)
 {
     if (busy)
         return;
-    restoreCursor();
+    const ModalHold hold(this, ModalHold::Resume);
     MediaFileDialog dialog(this, text(QStringLiteral("dialog.openTitle")));
     applyDialogLook(&dialog);
     dialog.setNameFilters({text(QStringLiteral("dialog.mediaFiles")), text(QStringLiteral("dialog.allFiles"))});
     if (dialog.exec() == QDialog::Accepted)
         openFiles(dialog.selectedFiles(), append);
-    if (isFullScreen() && controls->isHidden())
-        blankCursor();
 }
 
 void PlayerWindow::clearPlaylist()
 {
     if (busy)
         return;
-    playlistPaths.clear();
-    playlist->clear();
+    clearPlaylistRows();
     resetPlayback();
 }
 
@@ -300,8 +313,7 @@ void PlayerWindow::removeEntry(int row)
     if (busy || row < 0 || row >= playlistPaths.size())
         return;
     const int current = currentIndex;
-    playlistPaths.removeAt(row);
-    delete playlist->takeItem(row);
+    removePlaylistRow(row);
     if (row == current) {
         // The entry that moved into the row plays; none left means empty.
         if (row < playlistPaths.size())
@@ -344,8 +356,6 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
     connect(decrypt, &QAction::triggered, this, [this, row] { processPlaylistFile(row, false); });
     connect(verify, &QAction::triggered, this, [this, row] { verifyPlaylistFile(row); });
 
-    holdControls();
+    const ModalHold hold(this);
     menu.exec(playlist->viewport()->mapToGlobal(pos));
-    if (isFullScreen())
-        revealControls();
 }

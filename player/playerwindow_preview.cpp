@@ -2,7 +2,6 @@
 
 #include "encrypteddevice.h"
 #include "framescaler.h"
-#include "memorysource.h"
 #include "widgettext.h"
 
 #include <QFrame>
@@ -83,17 +82,18 @@ void PlayerWindow::requestPreviewFrame()
     if (!seekPreviewCard->isVisible() || previewTargetMs < 0 || currentIndex == -1)
         return;
     if (!previewSourceLoaded) {
+        EncryptedDevice *clone = nullptr;
         if (playbackDevice) {
             // A clone with its own lock and file handle: no second passphrase,
             // and previewing never waits for playback.
-            previewDevice = playbackDevice->cloneUnlocked().release();
-            if (!previewDevice)
+            clone = playbackDevice->cloneUnlocked().release();
+            if (!clone)
                 return;
         }
         // Set first: giving the player a source may call back in here at once.
         previewSourceLoaded = true;
-        if (previewDevice)
-            MemorySource::attach(seekPreviewPlayer, previewDevice, previewDevice->originalName());
+        if (clone)
+            previewDevice.attach(clone);
         else
             seekPreviewPlayer->setSource(QUrl::fromLocalFile(playlistPaths.at(currentIndex)));
     }
@@ -118,11 +118,7 @@ void PlayerWindow::requestPreviewFrame()
 
 void PlayerWindow::releasePreviewSource()
 {
-    // The player lets go of the device before the device goes.
-    seekPreviewPlayer->stop();
-    MemorySource::release(seekPreviewPlayer, previewDevice);
-    delete previewDevice;
-    previewDevice = nullptr;
+    previewDevice.release();
     previewSourceLoaded = false;
 }
 

@@ -43,8 +43,7 @@ bool PlayerWindow::saveBesideSource() const
 
 void PlayerWindow::showSettings(bool basic)
 {
-    holdControls();
-
+    const ModalHold hold(this, ModalHold::Resume);
     QDialog dialog(this);
     applyDialogLook(&dialog);
     auto *tabs = new QTabWidget(&dialog);
@@ -139,13 +138,4 @@ void PlayerWindow::showSettings(bool basic)
     layout->addWidget(buttons);
 
     dialog.exec();
-
-    // Back in full screen: a hidden control bar hides the pointer again, a
-    // visible one counts down to hiding as usual.
-    if (isFullScreen()) {
-        if (controls->isHidden())
-            blankCursor();
-        else
-            controlsHideTimer.start();
-    }
 }

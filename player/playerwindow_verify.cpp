@@ -1,6 +1,7 @@
 #include "playerwindow.h"
 
 #include "encrypteddevice.h"
+#include "errortext.h"
 #include "outputname.h"
 #include "passwordstore.h"
 #include "reader.h"
@@ -39,6 +40,7 @@ void PlayerWindow::verifyPlaylistFile(int index)
     // Playback may go on: the check reads the container through a handle of
     // its own and writes nothing.
     const auto job = beginPlaylistJob();
+    const ModalHold hold(this);
 
     QString password;
     if (!askVerifyPassword(path, password))

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileOpenEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -413,6 +414,30 @@ private slots:
         // Only a run that cannot wrap is shortened.
         QCOMPARE(w->status->text() != message, shortened);
         QCOMPARE(w->status->text().contains(QChar(0x2026)), shortened);
+    }
+
+    // The open dialog holds the full-screen controls like every modal dialog:
+    // no countdown runs out behind it; afterwards it runs again.
+    void openDialogHoldsTheControls()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        w->toggleFullScreen();
+        w->revealControls();
+        QVERIFY(w->controlsHideTimer.isActive());
+        bool held = false;
+        ModalWatcher watcher([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return false;
+            held = !w->controlsHideTimer.isActive() && !w->cursorHidden;
+            dialog->reject();
+            return true;
+        });
+        w->chooseFile();
+        QVERIFY(held);
+        QVERIFY(w->controls->isVisible());
+        QVERIFY(w->controlsHideTimer.isActive());
     }
 
     void clicksOnTheVideo()

@@ -196,7 +196,7 @@ private slots:
         w->openFiles({container}, false);
         QCOMPARE(driver.dialogs, 0);
         QVERIFY(w->playbackDevice);
-        QCOMPARE(MemorySource::deviceOf(w->playbackPlayer), w->playbackDevice);
+        QCOMPARE(MemorySource::deviceOf(w->playbackPlayer), w->playbackDevice.get());
         // The stored name, with its extension, reaches the backend.
         QCOMPARE(QFileInfo(w->playbackPlayer->source().path()).fileName(), QStringLiteral("clip.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
@@ -308,7 +308,7 @@ private slots:
         PlayerWindow *w = openWindow();
         w->openFiles({container, clip}, false);
         QCOMPARE(w->currentIndex, 0);
-        QPointer<EncryptedDevice> replaced = w->playbackDevice;
+        QPointer<EncryptedDevice> replaced = w->playbackDevice.get();
         QVERIFY(replaced);
         // Queued to the window; the entry changes before it is delivered.
         emit replaced->authenticationFailed(QStringLiteral("error.auth"));
@@ -352,8 +352,8 @@ private slots:
         if (encrypted) {
             // A clone of its own, not the playing device.
             QVERIFY(w->previewDevice);
-            QVERIFY(w->previewDevice != w->playbackDevice);
-            QCOMPARE(MemorySource::deviceOf(w->seekPreviewPlayer), w->previewDevice);
+            QVERIFY(w->previewDevice.get() != w->playbackDevice.get());
+            QCOMPARE(MemorySource::deviceOf(w->seekPreviewPlayer), w->previewDevice.get());
         } else {
             QVERIFY(!w->previewDevice);
             QCOMPARE(w->seekPreviewPlayer->source(), QUrl::fromLocalFile(clip));
@@ -376,9 +376,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->openFiles({container, clip}, false);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
-        QVERIFY(hoverUntil(w, [w] { return w->previewDevice != nullptr; }) >= 0);
-        QPointer<EncryptedDevice> playing = w->playbackDevice;
-        QPointer<EncryptedDevice> previewing = w->previewDevice;
+        QVERIFY(hoverUntil(w, [w] { return w->previewDevice.get() != nullptr; }) >= 0);
+        QPointer<EncryptedDevice> playing = w->playbackDevice.get();
+        QPointer<EncryptedDevice> previewing = w->previewDevice.get();
         QVERIFY(playing && previewing);
         QTRY_VERIFY(w->playbackPlayer->position() > 0);
 

@@ -3,7 +3,7 @@
 #include "encrypteddevice.h"
 #include "errortextkeys.h"
 #include "modalwatcher.h"
-#include "outputname.h"
+#include "errortext.h"
 #include "playerwindow.h"
 #include "testfiles.h"
 #include "testmedia.h"

@@ -1,5 +1,6 @@
 // Output naming and failure wording shared by the player and the
 // command-line tool.
+#include "errortext.h"
 #include "errortextkeys.h"
 #include "outputname.h"
 

@@ -1,12 +1,11 @@
 #include "commands.h"
 
-#include "containerheader.h"
 #include "diskpath.h"
+#include "errortext.h"
 #include "messages.h"
 #include "outputname.h"
 #include "passphrase_input.h"
 #include "passphrasestrength.h"
-#include "primitives.h"
 #include "progressbar.h"
 #include "reader.h"
 #include "vcrypt.h"
@@ -35,6 +34,12 @@ QString printable(QString name)
     return name;
 }
 
+// A failure the tool finds itself, reported like the container code's.
+int reportError(const char *errorKey)
+{
+    return reportFailure({QString::fromLatin1(errorKey), QString()});
+}
+
 bool progressWanted(const Arguments &arguments)
 {
     return !arguments.quiet && isatty(STDERR_FILENO);
@@ -52,7 +57,7 @@ int runFileJob(const Arguments &arguments, const QString &passphrase, const std:
         // header and fails before publishing anything if it was forged.
         vcrypt::HeaderFields fields;
         if (!encrypting)
-            readHeaderFields(arguments.input, fields);
+            vcrypt::readHeaderFields(arguments.input, fields);
         const QString name = encrypting ? vcrypt::encryptedFileName(arguments.input)
                                         : vcrypt::decryptedFileName(arguments.input, fields.storedName);
         target = vcrypt::joinOnDisk(QFileInfo(arguments.input).absolutePath(), name);
@@ -119,7 +124,7 @@ void printInfo(const QString &storedName, quint64 size, quint64 chunkCount, cons
 int runInfoWithoutPassphrase(const Arguments &arguments)
 {
     vcrypt::HeaderFields fields;
-    const vcrypt::Result result = readHeaderFields(arguments.input, fields);
+    const vcrypt::Result result = vcrypt::readHeaderFields(arguments.input, fields);
     if (!result.ok())
         return reportFailure(result);
     printInfo(fields.storedName, fields.size, fields.chunkCount,
@@ -160,7 +165,7 @@ int runCommand(const Arguments &given, const std::atomic<bool> &interrupted)
     case PassphraseInput::Ok:
         break;
     case PassphraseInput::Interrupted:
-        return reportFailure(vcrypt::fail(vcrypt::error::cancelled));
+        return reportError(vcrypt::error::cancelled);
     case PassphraseInput::Mismatch:
         printError(englishText(QStringLiteral("operation.passwordMismatch")));
         return exitUsage;
@@ -169,9 +174,9 @@ int runCommand(const Arguments &given, const std::atomic<bool> &interrupted)
         return exitUsage;
     }
     if (!vcrypt::validPassword(input.passphrase))
-        return reportFailure(vcrypt::fail(vcrypt::error::password));
+        return reportError(vcrypt::error::password);
     if (interrupted.load())
-        return reportFailure(vcrypt::fail(vcrypt::error::cancelled));
+        return reportError(vcrypt::error::cancelled);
 
     // Only a passphrase just typed gets an opinion: one from a file or a
     // pipe was chosen elsewhere, and scripts read standard error too.

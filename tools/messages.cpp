@@ -1,6 +1,6 @@
 #include "messages.h"
 
-#include "outputname.h"
+#include "errortext.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -13,20 +13,6 @@
 
 namespace vcrypt {
 
-namespace error {
-inline constexpr char password[] = "error.password";
-inline constexpr char read[] = "error.read";
-inline constexpr char format[] = "error.format";
-inline constexpr char crypto[] = "error.crypto";
-inline constexpr char auth[] = "error.auth";
-inline constexpr char cancelled[] = "error.cancelled";
-inline constexpr char write[] = "error.write";
-inline constexpr char exists[] = "error.exists";
-inline constexpr char samePath[] = "error.samePath";
-inline constexpr char changed[] = "error.changed";
-inline constexpr char name[] = "error.name";
-} // namespace error
-
 // Header fields (all integers little-endian).
 inline constexpr int versionOffset = 8;
 inline constexpr int headerSizeOffset = 12;
@@ -99,14 +85,6 @@ bool sizeFits(quint64 plaintextSize, quint64 chunkCount);
 bool headerConsistent(const QByteArray &header, quint64 fileLength);
 QByteArray headerDigestOf(const QByteArray &header);
 
-// What a consistent header says of its container. Until the header tag is
-// checked with the key, anyone can have forged it.
-struct HeaderFields
-{
-    QString storedName;
-    quint64 size = 0;
-    quint64 chunkCount = 0;
-};
 HeaderFields headerFieldsOf(const QByteArray &header);
 // Computes (seal) or checks the tag over the first 4080 header bytes.
 bool headerTag(bool seal, const Key &key, const QByteArray &header, QByteArray &tag);

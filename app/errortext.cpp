@@ -1,0 +1,51 @@
+#include "errortext.h"
+
+namespace vcrypt {
+
+namespace {
+
+struct KeyMapping
+{
+    const char *errorKey;
+    const char *textKey;
+};
+
+template<size_t N>
+QString lookUp(const KeyMapping (&table)[N], const QString &errorKey, const QString &otherwise)
+{
+    for (const KeyMapping &entry : table) {
+        if (errorKey == QLatin1String(entry.errorKey))
+            return QString::fromLatin1(entry.textKey);
+    }
+    return otherwise;
+}
+
+} // namespace
+
+QString playbackTextKey(const QString &errorKey)
+{
+    static const KeyMapping table[] = {
+        {"error.auth", "encrypted.authFailed"},
+        {"error.read", "encrypted.readError"},
+        {"error.password", "encrypted.passwordInvalid"},
+        {"error.format", "encrypted.formatError"},
+    };
+    return lookUp(table, errorKey, QStringLiteral("encrypted.cryptoError"));
+}
+
+QString operationTextKey(const QString &errorKey)
+{
+    static const KeyMapping table[] = {
+        {"error.cancelled", ""},
+        {"error.write", "operation.writeError"},
+        {"error.read", "operation.readError"},
+        {"error.crypto", "operation.cryptoError"},
+        {"error.name", "operation.cryptoError"},
+        {"error.exists", "operation.outputExists"},
+        {"error.samePath", "operation.outputExists"},
+        {"error.changed", "operation.sourceChanged"},
+    };
+    return lookUp(table, errorKey, playbackTextKey(errorKey));
+}
+
+} // namespace vcrypt
