@@ -35,9 +35,9 @@ QString printable(QString name)
 }
 
 // A failure the tool finds itself, reported like the container code's.
-int reportError(const char *errorKey)
+int reportError(const char *errorKey, const QString &detail = QString())
 {
-    return reportFailure({QString::fromLatin1(errorKey), QString()});
+    return reportFailure({QString::fromLatin1(errorKey), detail});
 }
 
 bool progressWanted(const Arguments &arguments)
@@ -154,7 +154,7 @@ int runCommand(const Arguments &given, const std::atomic<bool> &interrupted)
     // Only a regular file has a known size and can be read at any offset; a
     // FIFO would block its open where no Ctrl-C could reach it.
     if (const QFileInfo file(arguments.input); file.exists() && !file.isFile() && !file.isDir())
-        return reportFailure(vcrypt::fail(vcrypt::error::read, QStringLiteral("Not a regular file")));
+        return reportError(vcrypt::error::read, QStringLiteral("Not a regular file"));
 
     if (arguments.command == QLatin1String("info") && !arguments.authenticate)
         return runInfoWithoutPassphrase(arguments);
