@@ -32,7 +32,7 @@ constexpr int randomReads = 64;
 constexpr int runs = 3;
 constexpr double jobTarget = 0.8;
 constexpr double deviceTarget = 0.85;
-const QString passphrase = QStringLiteral("bench passphrase");
+const vcrypt::Passphrase passphrase(QStringLiteral("bench passphrase"));
 
 // Wall time, or the processor time of the calling thread. Work that only
 // computes and copies in memory (the cipher, reads from the page cache, the

@@ -26,7 +26,7 @@ EncryptedDevice::~EncryptedDevice()
     close();
 }
 
-vcrypt::Result EncryptedDevice::unlock(const QString &path, const QString &password)
+vcrypt::Result EncryptedDevice::unlock(const QString &path, const vcrypt::Passphrase &password)
 {
     close();
     QMutexLocker lock(&mutex);

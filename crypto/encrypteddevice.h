@@ -27,7 +27,7 @@ public:
     explicit EncryptedDevice(QObject *parent = nullptr);
     ~EncryptedDevice() override;
 
-    vcrypt::Result unlock(const QString &path, const QString &password);
+    vcrypt::Result unlock(const QString &path, const vcrypt::Passphrase &password);
     std::unique_ptr<EncryptedDevice> cloneUnlocked() const;
     QString originalName() const;
     qint64 cachedBytes() const;

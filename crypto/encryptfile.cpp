@@ -162,10 +162,10 @@ Result checkPaths(const QString &source, const QString &target)
     return {};
 }
 
-Result encryptFile(const QString &source, const QString &target, const QString &password,
+Result encryptFile(const QString &source, const QString &target, const Passphrase &password,
                    const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath)
 {
-    if (!validPassword(password))
+    if (!validPassword(password.text()))
         return fail(error::password);
     if (Result result = checkTarget(source, target, writtenPath); !result.ok())
         return result;
@@ -202,7 +202,7 @@ Result encryptFile(const QString &source, const QString &target, const QString &
     return commitOutput(output, source, target, cancel, writtenPath);
 }
 
-Result decryptFile(const QString &source, const QString &target, const QString &password,
+Result decryptFile(const QString &source, const QString &target, const Passphrase &password,
                    const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath)
 {
     if (Result result = checkTarget(source, target, writtenPath); !result.ok())

@@ -48,10 +48,10 @@ Reader::Reader()
 
 Reader::~Reader() = default;
 
-Result Reader::open(const QString &path, const QString &password)
+Result Reader::open(const QString &path, const Passphrase &password)
 {
     d = std::make_unique<Impl>();
-    if (!validPassword(password))
+    if (!validPassword(password.text()))
         return fail(error::password);
     d->file.setFileName(path);
     if (!d->file.open(readMode))

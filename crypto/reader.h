@@ -16,7 +16,7 @@ public:
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
 
-    Result open(const QString &path, const QString &password);
+    Result open(const QString &path, const Passphrase &password);
     // Decrypts chunk index into output, sized to the chunk's plaintext. On
     // failure output is erased and empty.
     Result readChunk(quint64 index, QByteArray &output);

@@ -49,9 +49,9 @@ bool validPassword(const QString &password)
     return clusters >= minPasswordClusters && clusters <= maxPasswordClusters;
 }
 
-bool derive(const QString &password, const QByteArray &salt, Key &key)
+bool derive(const Passphrase &password, const QByteArray &salt, Key &key)
 {
-    QByteArray utf8 = password.toUtf8();
+    QByteArray utf8 = password.text().toUtf8();
     const bool ok = PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), bytesOf(salt), int(salt.size()),
                                       derivationIterations, EVP_sha256(), keySize, key.bytes)
         == 1;
@@ -133,13 +133,6 @@ void wipe(QByteArray &buffer)
         erase(buffer.data(), size_t(buffer.capacity()));
     }
     buffer.resize(0);
-}
-
-void wipeSecret(QString &secret)
-{
-    if (!secret.isEmpty())
-        erase(secret.data(), size_t(secret.size()) * sizeof(QChar));
-    secret.clear();
 }
 
 void wipeSecret(QByteArray &secret)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "passphrase.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -63,9 +65,9 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 // 4 to 19 grapheme clusters, no U+0000, at most 4096 UTF-8 bytes.
 bool validPassword(const QString &password);
 
-// Overwrite a passphrase's characters or bytes before their memory is
-// released, then empty the string. Callers hold the only copy.
-void wipeSecret(QString &secret);
+// Overwrites a passphrase's bytes (read from a file, or encoded for a library)
+// before their memory is released, then empties the buffer. Callers hold the
+// only copy. A Passphrase erases its characters itself.
 void wipeSecret(QByteArray &secret);
 
 // Refuses an output that is the source itself ("error.samePath") or that
@@ -79,9 +81,9 @@ Result checkPaths(const QString &source, const QString &target);
 // choosing in its folder: it is fitted to the folder's name limit, taken if
 // free or else numbered onto the first free name when the output is
 // published, and writtenPath receives the path written.
-Result encryptFile(const QString &source, const QString &target, const QString &password,
+Result encryptFile(const QString &source, const QString &target, const Passphrase &password,
                    const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath = nullptr);
-Result decryptFile(const QString &source, const QString &target, const QString &password,
+Result decryptFile(const QString &source, const QString &target, const Passphrase &password,
                    const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath = nullptr);
 
 } // namespace vcrypt

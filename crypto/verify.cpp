@@ -5,7 +5,7 @@
 
 namespace vcrypt {
 
-Result verifyFile(const QString &path, const QString &password, const Progress &progress,
+Result verifyFile(const QString &path, const Passphrase &password, const Progress &progress,
                   const std::atomic<bool> *cancel, const ChunkFailure &failed, VerifyReport &report)
 {
     report = {};

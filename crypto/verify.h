@@ -22,7 +22,7 @@ using ChunkFailure = std::function<void(quint64 index, const Result &failure)>;
 // nothing. Returns the failure to open, "error.cancelled", the first chunk
 // failure, or success when every chunk is intact. Each damaged chunk is
 // reported and the check goes on, so that all of them are found.
-Result verifyFile(const QString &path, const QString &password, const Progress &progress,
+Result verifyFile(const QString &path, const Passphrase &password, const Progress &progress,
                   const std::atomic<bool> *cancel, const ChunkFailure &failed, VerifyReport &report);
 
 } // namespace vcrypt

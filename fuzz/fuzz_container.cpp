@@ -36,7 +36,7 @@ enum Flag : quint8 {
     TwoChunks = 16 | 32, // one whole chunk record in front of the body (costly: both bits)
 };
 
-const QString password = QStringLiteral("fuzz pass");
+const Passphrase password(QStringLiteral("fuzz pass"));
 
 void require(bool holds, const char *what)
 {

@@ -1,5 +1,7 @@
 #include "formdialog.h"
 
+#include "passphrase.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -65,7 +67,16 @@ QLineEdit *makePasswordField(const QString &objectName, QWidget *parent)
     return field;
 }
 
+vcrypt::Passphrase takePassphrase(QLineEdit *field)
+{
+    QString typed = field->text();
+    // The field lets go of the buffer before the passphrase takes it over, so
+    // that the passphrase is its only holder and erases it in place.
+    field->setText(QString());
+    return vcrypt::Passphrase(std::move(typed));
+}
+
 void clearPasswordField(QLineEdit *field)
 {
-    field->setText(QString());
+    takePassphrase(field);
 }

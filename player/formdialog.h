@@ -7,6 +7,10 @@ class QLineEdit;
 class QString;
 class QWidget;
 
+namespace vcrypt {
+class Passphrase;
+}
+
 // Pieces shared by the window's form dialogs, so that they look and behave alike.
 
 // The red line of a form that explains why an entry was refused.
@@ -24,6 +28,8 @@ constexpr int nameWidth = 480;
 QLabel *makeNameLabel(const QString &name, QWidget *parent);
 // A passphrase field: what is typed stays hidden.
 QLineEdit *makePasswordField(const QString &objectName, QWidget *parent);
-// Empties a passphrase field. Unlike clear(), setting the text also drops
-// the undo history, which would otherwise keep the typed passphrase.
+// The field's text as a passphrase, the field emptied; setting the text,
+// unlike clear(), also drops the undo history that would keep what was typed.
+vcrypt::Passphrase takePassphrase(QLineEdit *field);
+// Empties a passphrase field, erasing the text it held.
 void clearPasswordField(QLineEdit *field);

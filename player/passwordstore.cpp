@@ -60,22 +60,23 @@ void unscramble(QByteArray &bytes)
         bytes[i] = char(bytes[i] ^ legacyScramble[i % 4]);
 }
 
-QString loadLegacy(const QSettings *settings)
+vcrypt::Passphrase loadLegacy(const QSettings *settings)
 {
     const QByteArray stored = settings->value(legacyKey).toByteArray();
     if (!stored.startsWith(legacyPrefix))
-        return QString();
+        return {};
     auto decoded = QByteArray::fromBase64Encoding(stored.mid(legacyPrefix.size()),
                                                   QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        return QString();
+        return {};
     QByteArray bytes = std::move(*decoded);
     unscramble(bytes);
-    QString password = QString::fromUtf8(bytes);
-    if (password.toUtf8() != bytes)
-        password.clear();
+    vcrypt::Passphrase password(QString::fromUtf8(bytes));
+    QByteArray reencoded = password.text().toUtf8();
+    const bool valid = reencoded == bytes;
+    vcrypt::wipeSecret(reencoded);
     vcrypt::wipeSecret(bytes);
-    return password;
+    return valid ? std::move(password) : vcrypt::Passphrase();
 }
 
 } // namespace
@@ -85,7 +86,7 @@ void PasswordStore::setService(const QString &name)
     serviceName() = name;
 }
 
-bool PasswordStore::save(QSettings *settings, const QString &password)
+bool PasswordStore::save(QSettings *settings, const vcrypt::Passphrase &password)
 {
     QKeychain::Error error;
     if (password.isEmpty()) {
@@ -94,7 +95,7 @@ bool PasswordStore::save(QSettings *settings, const QString &password)
             error = QKeychain::NoError;
     } else {
         auto *job = new QKeychain::WritePasswordJob(serviceName());
-        job->setTextData(password);
+        job->setTextData(password.text());
         error = runJob(job);
     }
     if (error != QKeychain::NoError)
@@ -104,11 +105,11 @@ bool PasswordStore::save(QSettings *settings, const QString &password)
     return settings->status() == QSettings::NoError;
 }
 
-QString PasswordStore::load(QSettings *settings)
+vcrypt::Passphrase PasswordStore::load(QSettings *settings)
 {
     QString password;
     const QKeychain::Error error = runJob(new QKeychain::ReadPasswordJob(serviceName()), &password);
     if (error == QKeychain::EntryNotFound)
         return loadLegacy(settings);
-    return password;
+    return vcrypt::Passphrase(std::move(password));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "passphrase.h"
+
 #include <QString>
 
 class QSettings;
@@ -15,10 +17,10 @@ public:
     // Saves the password; an empty text removes it. False when the
     // credential store cannot be reached or refuses, or the settings store
     // cannot be written.
-    static bool save(QSettings *settings, const QString &password);
-    // The saved password, or an empty string when there is none or the
+    static bool save(QSettings *settings, const vcrypt::Passphrase &password);
+    // The saved password, or an empty one when there is none or the
     // credential store is unavailable.
-    static QString load(QSettings *settings);
+    static vcrypt::Passphrase load(QSettings *settings);
 
     // The credential store's service name is "Cinevault" unless changed here;
     // tests use a service of their own so that they never touch the user's entry.

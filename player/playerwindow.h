@@ -147,8 +147,8 @@ public:
     // The passphrase of an operation; for decryption it is proven on the
     // container, whose stored name is returned. False when cancelled. An
     // empty title names the dialog after the operation.
-    bool askOperationPassword(const QString &path, bool encrypt, QString &password, QString &originalName,
-                              const QString &title = QString());
+    bool askOperationPassword(const QString &path, bool encrypt, vcrypt::Passphrase &password,
+                              QString &originalName, const QString &title = QString());
     static QString uniqueOutputPath(const QString &directory, const QString &fileName);
     void showOperationError(const QString &message);
 
@@ -264,17 +264,18 @@ private:
     QString chooseOutputPath(const QString &source, bool encrypt, const QString &originalName);
     // The save dialog, opened on the proposed path; empty when cancelled.
     QString askSavePath(const QString &proposal);
-    // Runs the job on the global thread pool behind the progress dialog and
-    // wipes password once the job holds its own copy.
-    vcrypt::Result runOperation(const QString &source, const QString &output, QString &password, bool encrypt);
-    // Work for the progress dialog, run on a pool thread with a passphrase
-    // copy of its own.
-    using ProgressJob = std::function<vcrypt::Result(const QString &passphrase, const vcrypt::Progress &progress,
+    // Runs the job on the global thread pool behind the progress dialog.
+    vcrypt::Result runOperation(const QString &source, const QString &output, vcrypt::Passphrase password,
+                                bool encrypt);
+    // Work for the progress dialog, run on a pool thread with the passphrase
+    // handed to it.
+    using ProgressJob = std::function<vcrypt::Result(const vcrypt::Passphrase &passphrase,
+                                                     const vcrypt::Progress &progress,
                                                      const std::atomic<bool> *cancel)>;
     // The progress dialog titled title, saying activity about file, while
-    // job runs; wipes password once the job holds its own copy.
+    // job runs; the job takes password over.
     vcrypt::Result runBehindProgress(const QString &title, const QString &activity, const QString &file,
-                                     QString &password, const ProgressJob &job);
+                                     vcrypt::Passphrase password, const ProgressJob &job);
     // A modal box with one OK button; the message is plain text.
     void showMessage(QMessageBox::Icon icon, const QString &title, const QString &message);
     // Lists a finished output right after the source entry.
@@ -283,7 +284,7 @@ private:
     // --- verification
     // The default playback password when it opens the container, otherwise
     // the one typed in the decryption dialog; false when cancelled.
-    bool askVerifyPassword(const QString &path, QString &password);
+    bool askVerifyPassword(const QString &path, vcrypt::Passphrase &password);
 
     // --- language
 

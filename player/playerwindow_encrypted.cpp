@@ -19,13 +19,12 @@
 
 namespace {
 
-// A device unlocked with the passphrase, or null; the passphrase is wiped
-// either way.
-std::unique_ptr<EncryptedDevice> unlockWith(const QString &path, QString &passphrase, vcrypt::Result &result)
+// A device unlocked with the passphrase, or null.
+std::unique_ptr<EncryptedDevice> unlockWith(const QString &path, const vcrypt::Passphrase &passphrase,
+                                            vcrypt::Result &result)
 {
     auto device = std::make_unique<EncryptedDevice>();
     result = device->unlock(path, passphrase);
-    vcrypt::wipeSecret(passphrase);
     if (!result.ok())
         device.reset();
     return device;
@@ -41,7 +40,7 @@ QString PlayerWindow::encryptedErrorKey(const QString &errorKey)
 EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
 {
     QString message = text(QStringLiteral("encrypted.defaultEmpty"));
-    QString defaultPassword = PasswordStore::load(settings);
+    const vcrypt::Passphrase defaultPassword = PasswordStore::load(settings);
     if (!defaultPassword.isEmpty()) {
         vcrypt::Result result;
         if (auto device = unlockWith(path, defaultPassword, result))
@@ -76,10 +75,8 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
 
         // OK closes the dialog only once a passphrase opens the container.
         connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-            QString typed = edit->text();
-            clearPasswordField(edit);
             vcrypt::Result result;
-            auto device = unlockWith(path, typed, result);
+            auto device = unlockWith(path, takePassphrase(edit), result);
             if (!device) {
                 showFormError(error, text(encryptedErrorKey(result.errorKey)));
                 edit->setFocus(Qt::OtherFocusReason);

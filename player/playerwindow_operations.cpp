@@ -28,7 +28,6 @@
 
 
 #include <atomic>
-#include <memory>
 
 namespace {
 
@@ -67,8 +66,8 @@ void PlayerWindow::showMessage(QMessageBox::Icon icon, const QString &title, con
     box.exec();
 }
 
-bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QString &password, QString &originalName,
-                                        const QString &title)
+bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, vcrypt::Passphrase &password,
+                                        QString &originalName, const QString &title)
 {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("operationPasswordDialog"));
@@ -98,37 +97,38 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, QStri
     auto *buttons = makeOkCancel(&dialog, text(QStringLiteral("common.ok")), text(QStringLiteral("common.cancel")));
     layout->addWidget(buttons);
 
-    // OK closes the dialog only once the passphrase passed every check.
+    // OK closes the dialog only once the passphrase passed every check. The
+    // checks read the field in place and keep no copy, so that a refused
+    // passphrase stays there to be corrected and the one taken out is held
+    // by its passphrase alone.
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        QString typed = field->text();
-        const auto wipeTyped = qScopeGuard([&typed] { vcrypt::wipeSecret(typed); });
-        if (!vcrypt::validPassword(typed)) {
+        if (!vcrypt::validPassword(field->text())) {
             showFormError(error, text(QStringLiteral("encrypted.passwordInvalid")));
             return;
         }
-        if (confirm && confirm->text() != typed) {
+        if (confirm && confirm->text() != field->text()) {
             showFormError(error, text(QStringLiteral("operation.passwordMismatch")));
             return;
         }
         if (encrypt) {
             // Allowed, since the rule allows it, but not by accident.
-            const PassphraseStrength strength = estimatePassphraseStrength(typed);
+            const PassphraseStrength strength = estimatePassphraseStrength(field->text());
             if (strength.seconds < weakBelowSeconds && !confirmWeakPassphrase(strength, lookup, &dialog))
                 return;
         }
+        vcrypt::Passphrase taken = takePassphrase(field);
         if (!encrypt) {
             // Proving the passphrase here keeps a wrong one from choosing an
-            // output or starting a job.
+            // output or starting a job. A wrong one is gone from the field.
             vcrypt::Reader reader;
-            const vcrypt::Result result = reader.open(path, typed);
+            const vcrypt::Result result = reader.open(path, taken);
             if (!result.ok()) {
                 showFormError(error, text(encryptedErrorKey(result.errorKey)));
-                clearPasswordField(field);
                 return;
             }
             originalName = reader.originalName();
         }
-        password = typed;
+        password = std::move(taken);
         dialog.accept();
     });
     field->setFocus(Qt::OtherFocusReason);
@@ -170,14 +170,14 @@ QString PlayerWindow::askSavePath(const QString &proposal)
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-vcrypt::Result PlayerWindow::runOperation(const QString &source, const QString &output, QString &password,
+vcrypt::Result PlayerWindow::runOperation(const QString &source, const QString &output, vcrypt::Passphrase password,
                                           bool encrypt)
 {
     return runBehindProgress(
         text(encrypt ? QStringLiteral("playlist.encrypt") : QStringLiteral("playlist.decrypt")),
         text(encrypt ? QStringLiteral("operation.encrypting") : QStringLiteral("operation.decrypting")), output,
-        password,
-        [source, output, encrypt](const QString &passphrase, const vcrypt::Progress &progress,
+        std::move(password),
+        [source, output, encrypt](const vcrypt::Passphrase &passphrase, const vcrypt::Progress &progress,
                                   const std::atomic<bool> *cancel) {
             return encrypt ? vcrypt::encryptFile(source, output, passphrase, progress, cancel)
                            : vcrypt::decryptFile(source, output, passphrase, progress, cancel);
@@ -185,7 +185,7 @@ vcrypt::Result PlayerWindow::runOperation(const QString &source, const QString &
 }
 
 vcrypt::Result PlayerWindow::runBehindProgress(const QString &title, const QString &activity, const QString &file,
-                                               QString &password, const ProgressJob &job)
+                                               vcrypt::Passphrase password, const ProgressJob &job)
 {
     std::atomic<bool> cancel{false};
     const CryptoProgressDialog::Texts texts{title, activity, text(QStringLiteral("operation.cancelling")),
@@ -200,17 +200,14 @@ vcrypt::Result PlayerWindow::runBehindProgress(const QString &title, const QStri
             bar->setValue(100);
         dialog.done(1);
     });
-    // The job owns copies of the paths and a passphrase buffer of its own,
-    // which it wipes when done. The dialog, the progress bar and the flag
-    // outlive it because exec() returns only once it has finished.
-    const auto secret = std::make_shared<QString>(password.constData(), password.size());
+    // The job owns the passphrase, erased when the pool lets go of the job
+    // once it has run. The dialog, the progress bar and the flag outlive it
+    // because exec() returns only once it has finished.
     watcher.setFuture(QtConcurrent::run(
-        QThreadPool::globalInstance(), [job, secret, context = &dialog, barAddress = &bar, flag = &cancel] {
-            const vcrypt::Result result = job(*secret, percentProgress(context, barAddress), flag);
-            vcrypt::wipeSecret(*secret);
-            return result;
+        QThreadPool::globalInstance(),
+        [job, secret = std::move(password), context = &dialog, barAddress = &bar, flag = &cancel] {
+            return job(secret, percentProgress(context, barAddress), flag);
         }));
-    vcrypt::wipeSecret(password);
     dialog.exec();
     watcher.waitForFinished();
     return watcher.result();
@@ -257,16 +254,15 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
     // No open device may read a file that is being processed.
     resetPlayback();
 
-    QString password;
+    vcrypt::Passphrase password;
     QString originalName;
     if (!askOperationPassword(path, encrypt, password, originalName))
         return;
-    const auto wipePassword = qScopeGuard([&password] { vcrypt::wipeSecret(password); });
     const QString output = chooseOutputPath(path, encrypt, originalName);
     if (output.isEmpty())
         return;
 
-    const vcrypt::Result result = runOperation(path, output, password, encrypt);
+    const vcrypt::Result result = runOperation(path, output, std::move(password), encrypt);
     if (result.ok()) {
         insertAfterSource(index, output);
     } else {

@@ -64,8 +64,8 @@ void PlayerWindow::showSettings(bool basic)
     sameDirectory->setObjectName(QStringLiteral("sameDirectoryCheckBox"));
     sameDirectory->setChecked(saveBesideSource());
     auto *password = makePasswordField(QStringLiteral("defaultPlaybackPassword"), basicPage);
-    const QString savedPassword = PasswordStore::load(settings);
-    password->setText(savedPassword);
+    const vcrypt::Passphrase savedPassword = PasswordStore::load(settings);
+    password->setText(savedPassword.text());
     auto *hint = new QLabel(text(QStringLiteral("settings.passwordHint")), basicPage);
     hint->setWordWrap(true);
     auto *error = makeErrorLine(QStringLiteral("settingsError"), QString(), basicPage);
@@ -115,17 +115,19 @@ void PlayerWindow::showSettings(bool basic)
     };
     // OK applies the preferences whatever the credential store does; the
     // store is asked only when the password field was changed, and the
-    // dialog stays open while such a change is refused.
+    // dialog stays open while such a change is refused. The password is read
+    // where it is typed, so that a refused one stays there to be corrected;
+    // the field is erased once the dialog is over.
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         const QString typed = password->text();
-        const bool passwordChanged = typed != savedPassword;
+        const bool passwordChanged = typed != savedPassword.text();
         if (passwordChanged && !typed.isEmpty() && !vcrypt::validPassword(typed)) {
             showFormError(error, text(QStringLiteral("encrypted.passwordInvalid")));
             tabs->setCurrentIndex(0);
             return;
         }
         applyPreferences();
-        if (passwordChanged && !PasswordStore::save(settings, typed)) {
+        if (passwordChanged && !PasswordStore::save(settings, vcrypt::Passphrase(typed))) {
             showFormError(error, text(QStringLiteral("settings.passwordStoreError")));
             tabs->setCurrentIndex(0);
             return;
@@ -138,4 +140,5 @@ void PlayerWindow::showSettings(bool basic)
     layout->addWidget(buttons);
 
     dialog.exec();
+    clearPasswordField(password);
 }

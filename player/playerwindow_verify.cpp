@@ -8,7 +8,6 @@
 #include "verify.h"
 
 #include <QLocale>
-#include <QScopeGuard>
 
 namespace {
 
@@ -17,14 +16,12 @@ constexpr int namedDamagedChunks = 5;
 
 } // namespace
 
-bool PlayerWindow::askVerifyPassword(const QString &path, QString &password)
+bool PlayerWindow::askVerifyPassword(const QString &path, vcrypt::Passphrase &password)
 {
-    password = PasswordStore::load(settings);
-    if (!password.isEmpty()) {
-        vcrypt::Reader reader;
-        if (reader.open(path, password).ok())
-            return true;
-        vcrypt::wipeSecret(password);
+    vcrypt::Passphrase defaultPassword = PasswordStore::load(settings);
+    if (!defaultPassword.isEmpty() && vcrypt::Reader().open(path, defaultPassword).ok()) {
+        password = std::move(defaultPassword);
+        return true;
     }
     QString storedName;
     return askOperationPassword(path, false, password, storedName, text(QStringLiteral("playlist.verify")));
@@ -42,17 +39,16 @@ void PlayerWindow::verifyPlaylistFile(int index)
     const auto job = beginPlaylistJob();
     const ModalHold hold(this);
 
-    QString password;
+    vcrypt::Passphrase password;
     if (!askVerifyPassword(path, password))
         return;
-    const auto wipePassword = qScopeGuard([&password] { vcrypt::wipeSecret(password); });
 
     // Filled on the worker; read only after it has finished.
     vcrypt::VerifyReport report;
     QStringList damagedNames;
     const vcrypt::Result result = runBehindProgress(
-        text(QStringLiteral("playlist.verify")), text(QStringLiteral("operation.verifying")), path, password,
-        [path, &report, &damagedNames](const QString &passphrase, const vcrypt::Progress &progress,
+        text(QStringLiteral("playlist.verify")), text(QStringLiteral("operation.verifying")), path, std::move(password),
+        [path, &report, &damagedNames](const vcrypt::Passphrase &passphrase, const vcrypt::Progress &progress,
                                        const std::atomic<bool> *cancel) {
             const vcrypt::ChunkFailure failed = [&damagedNames](quint64 chunk, const vcrypt::Result &) {
                 if (damagedNames.size() < namedDamagedChunks)

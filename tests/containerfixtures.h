@@ -75,7 +75,7 @@ inline bool flipByte(const QString &path, qint64 offset)
 inline QString sealInto(const QString &source, const QString &folder, const QString &name)
 {
     const QString path = QDir(folder).filePath(name);
-    return vcrypt::encryptFile(source, path, passphrase, {}, nullptr).ok() ? path : QString();
+    return vcrypt::encryptFile(source, path, vcrypt::Passphrase(passphrase), {}, nullptr).ok() ? path : QString();
 }
 
 // A copy under the same file name in folder, to damage at will: its path, or empty.
@@ -94,7 +94,7 @@ inline QString emptyContainerNamed(const QByteArray &storedName, const QString &
     const QString folderPath = folder + QLatin1Char('/');
     const QString empty = folderPath + QStringLiteral(".empty");
     const QString path = folderPath + fileName;
-    if (!writeFile(empty, {}) || !vcrypt::encryptFile(empty, path, password, {}, nullptr).ok()
+    if (!writeFile(empty, {}) || !vcrypt::encryptFile(empty, path, vcrypt::Passphrase(password), {}, nullptr).ok()
         || !QFile::remove(empty))
         return {};
     QByteArray header = readFile(path);
@@ -104,7 +104,7 @@ inline QString emptyContainerNamed(const QByteArray &storedName, const QString &
     vcrypt::setField<quint32>(header, vcrypt::nameLengthOffset, quint32(storedName.size()));
     vcrypt::Key key;
     QByteArray tag;
-    if (!vcrypt::derive(password, header.mid(vcrypt::saltOffset, vcrypt::saltSize), key)
+    if (!vcrypt::derive(vcrypt::Passphrase(password), header.mid(vcrypt::saltOffset, vcrypt::saltSize), key)
         || !vcrypt::headerTag(true, key, header, tag))
         return {};
     header.replace(vcrypt::headerTagOffset, vcrypt::tagSize, tag);

@@ -57,7 +57,7 @@ void TestEncryptedDevice::initTestCase()
     QVERIFY(writeFile(plain, plaintext));
     container = sealInto(plain, fixtures.path(), QStringLiteral("movie.lockclip"));
     QVERIFY(!container.isEmpty());
-    QCOMPARE(unlocked.unlock(container, passphrase).errorKey, QString());
+    QCOMPARE(unlocked.unlock(container, vcrypt::Passphrase(passphrase)).errorKey, QString());
     QCOMPARE(unlocked.openMode(), QIODevice::ReadOnly | QIODevice::Unbuffered);
     QCOMPARE(unlocked.originalName(), QStringLiteral("movie.mkv"));
     QCOMPARE(unlocked.size(), plainSize);
@@ -159,7 +159,7 @@ void TestEncryptedDevice::cachedChunkServedToWholeChunkRead()
     // damaging its record afterwards changes nothing.
     const QString path = copyInto(container, work->path());
     EncryptedDevice device;
-    QVERIFY(device.unlock(path, passphrase).ok());
+    QVERIFY(device.unlock(path, vcrypt::Passphrase(passphrase)).ok());
     QVERIFY(device.seek(MiB + 5));
     QCOMPARE(device.read(3), plaintext.mid(MiB + 5, 3));
     QVERIFY(flipByte(path, recordOffset(1) + 5));
@@ -176,7 +176,7 @@ void TestEncryptedDevice::failedWholeChunkReadLeavesNoPlaintext()
     const QString path = copyInto(container, work->path());
     QVERIFY(flipByte(path, recordOffset(2) + 100));
     EncryptedDevice device;
-    QVERIFY(device.unlock(path, passphrase).ok());
+    QVERIFY(device.unlock(path, vcrypt::Passphrase(passphrase)).ok());
     QSignalSpy failures(&device, &EncryptedDevice::authenticationFailed);
 
     QByteArray buffer(3 * MiB, '\x55');
@@ -192,7 +192,7 @@ void TestEncryptedDevice::cacheOrderAndEviction()
     // not has to be decrypted again and fails.
     const QString path = copyInto(container, work->path());
     EncryptedDevice device;
-    QVERIFY(device.unlock(path, passphrase).ok());
+    QVERIFY(device.unlock(path, vcrypt::Passphrase(passphrase)).ok());
     QSignalSpy failures(&device, &EncryptedDevice::authenticationFailed);
     const auto readChunk = [&device](int chunk) {
         device.seek(chunk * MiB + 5);
@@ -231,7 +231,7 @@ void TestEncryptedDevice::failureSignalsOnce()
     if (damage == QLatin1String("alter"))
         QVERIFY(flipByte(path, recordOffset(2) + 100));
     EncryptedDevice device;
-    QVERIFY(device.unlock(path, passphrase).ok());
+    QVERIFY(device.unlock(path, vcrypt::Passphrase(passphrase)).ok());
     if (damage == QLatin1String("shrink"))
         QVERIFY(QFile::resize(path, recordOffset(2) + 50));
 
@@ -272,7 +272,7 @@ void TestEncryptedDevice::failureSignalsOnce()
     QVERIFY(!device.isOpen());
     QCOMPARE(device.size(), qint64(0));
     QCOMPARE(device.originalName(), QString());
-    QVERIFY(device.unlock(container, passphrase).ok());
+    QVERIFY(device.unlock(container, vcrypt::Passphrase(passphrase)).ok());
     QVERIFY(device.errorString() != errorKey); // cleared (Qt then reports "Unknown error")
     QCOMPARE(device.read(5), plaintext.left(5));
 }
@@ -282,14 +282,14 @@ void TestEncryptedDevice::unlockRefusals()
     // A failed unlock of an open device leaves it closed.
     std::unique_ptr<EncryptedDevice> device = unlocked.cloneUnlocked();
     QCOMPARE(device->read(3), plaintext.left(3));
-    QCOMPARE(device->unlock(container, QStringLiteral("wrong passphrase")).errorKey, QStringLiteral("error.auth"));
+    QCOMPARE(device->unlock(container, vcrypt::Passphrase(QStringLiteral("wrong passphrase"))).errorKey, QStringLiteral("error.auth"));
     QVERIFY(!device->isOpen());
     QCOMPARE(device->size(), qint64(0));
     QCOMPARE(device->cachedBytes(), qint64(0));
     QVERIFY(!device->seek(0));
     QVERIFY(!device->cloneUnlocked());
-    QCOMPARE(device->unlock(container, QStringLiteral("abc")).errorKey, QStringLiteral("error.password"));
-    QCOMPARE(device->unlock(work->filePath(QStringLiteral("missing")), passphrase).errorKey,
+    QCOMPARE(device->unlock(container, vcrypt::Passphrase(QStringLiteral("abc"))).errorKey, QStringLiteral("error.password"));
+    QCOMPARE(device->unlock(work->filePath(QStringLiteral("missing")), vcrypt::Passphrase(passphrase)).errorKey,
              QStringLiteral("error.read"));
     QVERIFY(!device->isOpen());
 }

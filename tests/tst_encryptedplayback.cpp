@@ -116,7 +116,7 @@ private:
     bool saveDefaultPassword(const QString &password)
     {
         QSettings store(dir.filePath(QStringLiteral("store.ini")), QSettings::IniFormat);
-        return PasswordStore::save(&store, password);
+        return PasswordStore::save(&store, vcrypt::Passphrase(password));
     }
 
     PlayerWindow *openWindow(const QVariantMap &values = {})
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(!clip.isEmpty());
         QVERIFY(QFileInfo(clip).size() > 2 * vcrypt::chunkSize);
         container = dir.filePath(QStringLiteral("clip.lockclip"));
-        QVERIFY(vcrypt::encryptFile(clip, container, rightPassword, {}, nullptr).ok());
+        QVERIFY(vcrypt::encryptFile(clip, container, vcrypt::Passphrase(rightPassword), {}, nullptr).ok());
 
         tampered = dir.filePath(QStringLiteral("tampered.lockclip"));
         QVERIFY(QFile::copy(container, tampered));

@@ -48,8 +48,8 @@ vcrypt::Result run(Job job, const QString &source, const QString &target, const 
         if (hook)
             hook(done);
     };
-    return job == Job::Encrypt ? vcrypt::encryptFile(source, target, password, progress, cancel, writtenPath)
-                               : vcrypt::decryptFile(source, target, password, progress, cancel, writtenPath);
+    return job == Job::Encrypt ? vcrypt::encryptFile(source, target, vcrypt::Passphrase(password), progress, cancel, writtenPath)
+                               : vcrypt::decryptFile(source, target, vcrypt::Passphrase(password), progress, cancel, writtenPath);
 }
 
 // Runs with the current folder set to folder, as a relative path would be meant.

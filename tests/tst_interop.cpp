@@ -189,7 +189,7 @@ void TestInterop::handBuiltContainer()
     QVERIFY(writeFile(path, buildContainer(key, name, plaintext)));
 
     vcrypt::Reader reader;
-    QCOMPARE(reader.open(path, passphrase).errorKey, errorKey);
+    QCOMPARE(reader.open(path, vcrypt::Passphrase(passphrase)).errorKey, errorKey);
     if (!errorKey.isEmpty())
         return;
     QCOMPARE(reader.size(), quint64(size));
@@ -241,7 +241,7 @@ void TestInterop::headerSizes()
     QVERIFY(writeSparse(path, buildHeader(key, "clip.mkv", size, chunks), fileLength));
 
     vcrypt::Reader reader;
-    QCOMPARE(reader.open(path, passphrase).errorKey, errorKey);
+    QCOMPARE(reader.open(path, vcrypt::Passphrase(passphrase)).errorKey, errorKey);
     if (!errorKey.isEmpty())
         return;
     QCOMPARE(reader.size(), size);

@@ -390,7 +390,7 @@ private slots:
         const QString source = dir.filePath(QStringLiteral("stored-secret-name.mp4"));
         QVERIFY(QFile::copy(clips.at(0), source));
         const QString container = dir.filePath(QStringLiteral("box.lockclip"));
-        QVERIFY(vcrypt::encryptFile(source, container, passphrase, {}, nullptr).ok());
+        QVERIFY(vcrypt::encryptFile(source, container, vcrypt::Passphrase(passphrase), {}, nullptr).ok());
         PassphraseAnswer answer;
         window->openFiles({container}, false);
         QTRY_VERIFY_WITH_TIMEOUT(playing(), 30000);

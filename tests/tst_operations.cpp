@@ -4,6 +4,7 @@
 #include "errortextkeys.h"
 #include "modalwatcher.h"
 #include "errortext.h"
+#include "formdialog.h"
 #include "playerwindow.h"
 #include "testfiles.h"
 #include "testmedia.h"
@@ -177,6 +178,24 @@ private slots:
         QCOMPARE(rows(w), expected);
         QCOMPARE(w->playlistPaths.size(), w->playlist->count());
         QVERIFY(EncryptedDevice::hasMarker(w->playlistPaths.at(expected.indexOf("gone.bin.lockclip"))));
+    }
+
+    // A passphrase comes out of its field as the field's own characters,
+    // which the passphrase then holds alone, so that erasing them erases the
+    // only copy of ours; the field keeps neither its text nor an undo step.
+    void takePassphraseLeavesTheFieldEmpty()
+    {
+        std::unique_ptr<QLineEdit> field(makePasswordField(QStringLiteral("field"), nullptr));
+        QTest::keyClicks(field.get(), passphrase);
+        QVERIFY(field->isUndoAvailable());
+        const QChar *characters = field->text().constData();
+
+        const vcrypt::Passphrase taken = takePassphrase(field.get());
+        QCOMPARE(taken.text(), passphrase);
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(!field->isUndoAvailable());
+        QCOMPARE(taken.text().constData(), characters);
+        QVERIFY(taken.text().isDetached());
     }
 
     void passwordChecksKeepTheDialogOpen_data()
@@ -430,7 +449,7 @@ private slots:
         QVERIFY(!source.isEmpty());
         if (!encrypt) {
             const QString container = source + QStringLiteral(".lockclip");
-            QVERIFY(vcrypt::encryptFile(source, container, passphrase, {}, nullptr).ok());
+            QVERIFY(vcrypt::encryptFile(source, container, vcrypt::Passphrase(passphrase), {}, nullptr).ok());
             QVERIFY(QFile::remove(source));
             source = container;
         }

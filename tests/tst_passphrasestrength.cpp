@@ -107,7 +107,7 @@ private slots:
             afterErasing = strength->text();
             buttonsOf(d)->button(QDialogButtonBox::Cancel)->click();
         });
-        QString password;
+        vcrypt::Passphrase password;
         QString name;
         QVERIFY(!window->askOperationPassword(source, true, password, name));
         QCOMPARE(driver.done, 1);
@@ -161,10 +161,10 @@ private slots:
             driver.expect(QStringLiteral("weakPassphraseConfirm"),
                           [&](QWidget *d) { answerQuestion(d, true, questions, titles); });
         }
-        QString password;
+        vcrypt::Passphrase password;
         QString name;
         QVERIFY(window->askOperationPassword(source, true, password, name));
-        QCOMPARE(password, passphrase);
+        QCOMPARE(password.text(), passphrase);
         QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
         if (!asks) {
             QCOMPARE(driver.done, 1);
@@ -194,12 +194,12 @@ private slots:
                 buttonsOf(dialog)->button(QDialogButtonBox::Cancel)->click();
             });
         });
-        QString password = QStringLiteral("untouched");
+        vcrypt::Passphrase password(QStringLiteral("untouched"));
         QString name;
         QVERIFY(!window->askOperationPassword(source, true, password, name));
         QCOMPARE(driver.done, 2);
         QVERIFY(stillOpen);
-        QCOMPARE(password, QStringLiteral("untouched"));
+        QCOMPARE(password.text(), QStringLiteral("untouched"));
     }
 
 private:

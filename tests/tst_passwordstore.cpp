@@ -30,8 +30,8 @@ int runNoBusProbe(int argc, char **argv)
     QCoreApplication app(argc, argv);
     PasswordStore::setService(testService);
     QSettings settings(QString::fromLocal8Bit(argv[2]), QSettings::IniFormat);
-    const bool saved = PasswordStore::save(&settings, QStringLiteral("probe-pass"));
-    const QString loaded = PasswordStore::load(&settings);
+    const bool saved = PasswordStore::save(&settings, vcrypt::Passphrase(QStringLiteral("probe-pass")));
+    const QString loaded = PasswordStore::load(&settings).text();
     std::printf("saved=%d loaded=%s\n", int(saved), qPrintable(loaded));
     return 0;
 }
@@ -60,7 +60,7 @@ private slots:
         settingsPath = dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction()));
         QFile::remove(settingsPath);
         QSettings settings(settingsPath, QSettings::IniFormat);
-        QVERIFY(PasswordStore::save(&settings, QString()));
+        QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase()));
     }
 
     void roundTripKeepsTheSettingsFileFree_data()
@@ -79,10 +79,10 @@ private slots:
         {
             QSettings settings(settingsPath, QSettings::IniFormat);
             settings.setValue(QStringLiteral("view/language"), QStringLiteral("en_US"));
-            QVERIFY(PasswordStore::save(&settings, password));
+            QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase(password)));
         }
         QSettings reopened(settingsPath, QSettings::IniFormat);
-        QCOMPARE(PasswordStore::load(&reopened), password);
+        QCOMPARE(PasswordStore::load(&reopened).text(), password);
         const QByteArray file = readFile(settingsPath);
         QVERIFY(file.contains("en_US"));
         QVERIFY(!file.contains(password.toUtf8()));
@@ -92,11 +92,11 @@ private slots:
     void emptyPasswordRemoves()
     {
         QSettings settings(settingsPath, QSettings::IniFormat);
-        QVERIFY(PasswordStore::save(&settings, QStringLiteral("abcd1")));
-        QVERIFY(PasswordStore::save(&settings, QString()));
-        QCOMPARE(PasswordStore::load(&settings), QString());
+        QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase(QStringLiteral("abcd1"))));
+        QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase()));
+        QCOMPARE(PasswordStore::load(&settings).text(), QString());
         // Removing what is not there succeeds too.
-        QVERIFY(PasswordStore::save(&settings, QString()));
+        QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase()));
     }
 
     void legacyValueIsReadWhileTheStoreIsEmpty_data()
@@ -117,7 +117,7 @@ private slots:
         QFETCH(QString, expected);
         QSettings settings(settingsPath, QSettings::IniFormat);
         settings.setValue(legacyKey, stored);
-        QCOMPARE(PasswordStore::load(&settings), expected);
+        QCOMPARE(PasswordStore::load(&settings).text(), expected);
         // Loading never rewrites or deletes what it found.
         QCOMPARE(settings.value(legacyKey).toByteArray(), stored);
     }
@@ -125,9 +125,9 @@ private slots:
     void credentialStoreWinsOverLegacyValue()
     {
         QSettings settings(settingsPath, QSettings::IniFormat);
-        QVERIFY(PasswordStore::save(&settings, QStringLiteral("newer-pass")));
+        QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase(QStringLiteral("newer-pass"))));
         settings.setValue(legacyKey, legacyValue("older-pass"));
-        QCOMPARE(PasswordStore::load(&settings), QStringLiteral("newer-pass"));
+        QCOMPARE(PasswordStore::load(&settings).text(), QStringLiteral("newer-pass"));
     }
 
     void saveRemovesLegacyValue_data()
@@ -145,12 +145,12 @@ private slots:
             settings.setValue(legacyKey, legacyValue("older-pass"));
             settings.sync();
             QVERIFY(readFile(settingsPath).contains("crypto"));
-            QVERIFY(PasswordStore::save(&settings, password));
+            QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase(password)));
             QVERIFY(!readFile(settingsPath).contains("crypto"));
         }
         QSettings reopened(settingsPath, QSettings::IniFormat);
         QVERIFY(!reopened.contains(legacyKey));
-        QCOMPARE(PasswordStore::load(&reopened), password);
+        QCOMPARE(PasswordStore::load(&reopened).text(), password);
     }
 
     void noSessionBusFailsCleanly()

@@ -79,6 +79,8 @@ private slots:
     void cryptKnownAnswers();
     void wipeErasesOwnBytesOnly();
     void wipeErasesBytesLeftBeyondSize();
+    void passphraseMovesItsOneBuffer();
+    void passphraseLeavesASharedBufferAlone();
     void writebackOutcomes_data();
     void writebackOutcomes();
 };
@@ -132,7 +134,7 @@ void TestPrimitives::deriveKnownAnswer()
     const QByteArray expected =
         QByteArray::fromHex("F89AFA28AC83BDEE9911D6DAA254E6740AB0DE556268B9EA85B9CEB0D4B652C9");
     Key key;
-    QVERIFY(derive(QStringLiteral("Zürich-🎬-night"), QByteArray::fromHex("8f1e2d3c4b5a69788796a5b4c3d2e1f0"), key));
+    QVERIFY(derive(vcrypt::Passphrase(QStringLiteral("Zürich-🎬-night")), QByteArray::fromHex("8f1e2d3c4b5a69788796a5b4c3d2e1f0"), key));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(key.bytes), keySize), expected);
 }
 
@@ -220,6 +222,41 @@ void TestPrimitives::wipeErasesBytesLeftBeyondSize()
     QVERIFY(buffer.isEmpty());
     QVERIFY(buffer.constData() == memory);
     QCOMPARE(QByteArray(memory, longer), QByteArray(longer, '\0'));
+}
+
+// Moving hands the characters over without copying them, so that only one
+// buffer ever needs erasing, and the moved-from passphrase holds nothing.
+void TestPrimitives::passphraseMovesItsOneBuffer()
+{
+    QString typed = QStringLiteral("corr€ct hörse");
+    typed.detach();
+    const QChar *characters = typed.constData();
+    Passphrase first(std::move(typed));
+    QCOMPARE(first.text().constData(), characters);
+
+    Passphrase second(std::move(first));
+    QVERIFY(first.isEmpty());
+    QCOMPARE(second.text().constData(), characters);
+    QVERIFY(second.text().isDetached());
+
+    Passphrase third(QStringLiteral("another one"));
+    third = std::move(second);
+    QVERIFY(second.isEmpty());
+    QCOMPARE(third.text().constData(), characters);
+    QCOMPARE(third.text(), QStringLiteral("corr€ct hörse"));
+}
+
+// A buffer some other string still shows is that string's: erasing it
+// would change its text.
+void TestPrimitives::passphraseLeavesASharedBufferAlone()
+{
+    QString shown = QStringLiteral("still on screen");
+    shown.detach();
+    {
+        const Passphrase passphrase(shown);
+        QCOMPARE(passphrase.text().constData(), shown.constData());
+    }
+    QCOMPARE(shown, QStringLiteral("still on screen"));
 }
 
 void TestPrimitives::writebackOutcomes_data()

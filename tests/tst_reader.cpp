@@ -93,7 +93,7 @@ void TestReader::openRefusals()
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir(work->path()).mkdir(QStringLiteral("input")));
     vcrypt::Reader reader;
-    const vcrypt::Result result = reader.open(path, password);
+    const vcrypt::Result result = reader.open(path, vcrypt::Passphrase(password));
     QCOMPARE(result.errorKey, errorKey);
     QCOMPARE(!result.detail.isEmpty(), errorKey == QLatin1String("error.read"));
     QVERIFY(!reader.cloneUnlocked());
@@ -129,7 +129,7 @@ void TestReader::headerTampering()
     const QString damaged = copyInto(first, work->path());
     QVERIFY(flipByte(damaged, offset));
     vcrypt::Reader reader;
-    QCOMPARE(reader.open(damaged, passphrase).errorKey, errorKey);
+    QCOMPARE(reader.open(damaged, vcrypt::Passphrase(passphrase)).errorKey, errorKey);
     QByteArray output;
     QCOMPARE(reader.readChunk(0, output).errorKey, QStringLiteral("error.format"));
 }
@@ -181,7 +181,7 @@ void TestReader::chunkTampering()
     }
 
     vcrypt::Reader reader;
-    QCOMPARE(reader.open(damaged, password).errorKey, openKey);
+    QCOMPARE(reader.open(damaged, vcrypt::Passphrase(password)).errorKey, openKey);
     for (int chunk = 0; chunk < intact.size(); ++chunk) {
         QByteArray output("left over");
         const vcrypt::Result result = reader.readChunk(quint64(chunk), output);
@@ -194,7 +194,7 @@ void TestReader::clones()
 {
     const QString path = copyInto(first, work->path());
     vcrypt::Reader reader;
-    QVERIFY(reader.open(path, passphrase).ok());
+    QVERIFY(reader.open(path, vcrypt::Passphrase(passphrase)).ok());
     std::unique_ptr<vcrypt::Reader> clone = reader.cloneUnlocked();
     QVERIFY(clone);
     QCOMPARE(clone->size(), quint64(plainSize));
@@ -224,10 +224,10 @@ void TestReader::clones()
     QVERIFY(b == chunkOf(plaintext, 1));
 
     // A clone lives on when its origin is reopened and fails.
-    QVERIFY(reader.open(path, passphrase).ok());
+    QVERIFY(reader.open(path, vcrypt::Passphrase(passphrase)).ok());
     std::unique_ptr<vcrypt::Reader> lateClone = reader.cloneUnlocked();
     QVERIFY(lateClone);
-    QCOMPARE(reader.open(path, QStringLiteral("abc")).errorKey, QStringLiteral("error.password"));
+    QCOMPARE(reader.open(path, vcrypt::Passphrase(QStringLiteral("abc"))).errorKey, QStringLiteral("error.password"));
     QVERIFY(!reader.cloneUnlocked());
     QVERIFY(lateClone->readChunk(0, b).ok());
     QVERIFY(b == chunkOf(plaintext, 0));
@@ -240,7 +240,7 @@ void TestReader::reusedBufferKeepsNoOldPlaintext()
     const QString damaged = copyInto(first, work->path());
     QVERIFY(flipByte(damaged, recordOffset(1) + 10));
     vcrypt::Reader reader;
-    QVERIFY(reader.open(damaged, passphrase).ok());
+    QVERIFY(reader.open(damaged, vcrypt::Passphrase(passphrase)).ok());
     QByteArray buffer;
     QVERIFY(reader.readChunk(0, buffer).ok());
     const char *memory = buffer.constData(); // reused in place, so it can be inspected

@@ -251,7 +251,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, error);
         QFETCH(QString, stored);
-        QVERIFY(PasswordStore::save(window->settings, QStringLiteral("older-pass")));
+        QVERIFY(PasswordStore::save(window->settings, vcrypt::Passphrase(QStringLiteral("older-pass"))));
 
         // The field opens with the saved password.
         QVERIFY(answerDialog(window->basicSettingsAction, [](QDialog *dialog) {
@@ -262,8 +262,8 @@ private slots:
         const PasswordAttempt attempt = tryPassword(window.get(), password);
         QCOMPARE(attempt.closed, error.isEmpty());
         QCOMPARE(attempt.error, error);
-        QCOMPARE(PasswordStore::load(window->settings), stored);
-        QVERIFY(PasswordStore::save(window->settings, QString()));
+        QCOMPARE(PasswordStore::load(window->settings).text(), stored);
+        QVERIFY(PasswordStore::save(window->settings, vcrypt::Passphrase()));
     }
 
     // Without a credential store OK still applies every other preference;

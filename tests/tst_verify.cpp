@@ -40,7 +40,7 @@ private:
         QByteArray bytes(size, Qt::Uninitialized);
         QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
         const QString container = QDir(dir.filePath(folder)).absoluteFilePath(QStringLiteral("clip.lockclip"));
-        if (!writeFile(plain, bytes) || !vcrypt::encryptFile(plain, container, passphrase, {}, nullptr).ok())
+        if (!writeFile(plain, bytes) || !vcrypt::encryptFile(plain, container, vcrypt::Passphrase(passphrase), {}, nullptr).ok())
             return QString();
         QByteArray sealed = readFile(container);
         for (int chunk : altered)
@@ -76,7 +76,7 @@ private slots:
     {
         if (hasSessionBus()) {
             QSettings store(dir.filePath(QStringLiteral("store.ini")), QSettings::IniFormat);
-            QVERIFY(PasswordStore::save(&store, QString()));
+            QVERIFY(PasswordStore::save(&store, vcrypt::Passphrase()));
         }
     }
 
@@ -244,7 +244,7 @@ private slots:
         QFETCH(bool, asks);
         {
             QSettings store(dir.filePath(QStringLiteral("store.ini")), QSettings::IniFormat);
-            QVERIFY(PasswordStore::save(&store, defaultPassword));
+            QVERIFY(PasswordStore::save(&store, vcrypt::Passphrase(defaultPassword)));
         }
         const QString container = makeContainer(QStringLiteral("default-") + QString::fromLatin1(QTest::currentDataTag()),
                                                 3000);

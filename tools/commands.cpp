@@ -47,7 +47,7 @@ bool progressWanted(const Arguments &arguments)
 
 // encrypt and decrypt: the output beside the input unless -o names one; the
 // written path goes to standard output for scripts, one per line.
-int runFileJob(const Arguments &arguments, const QString &passphrase, const std::atomic<bool> &interrupted)
+int runFileJob(const Arguments &arguments, const vcrypt::Passphrase &passphrase, const std::atomic<bool> &interrupted)
 {
     const bool encrypting = arguments.command == QLatin1String("encrypt");
     const bool named = !arguments.output.isEmpty();
@@ -81,7 +81,7 @@ int runFileJob(const Arguments &arguments, const QString &passphrase, const std:
 
 // Authenticates every chunk and writes nothing. Every damaged chunk is
 // listed; the status is that of the first failure.
-int runVerify(const Arguments &arguments, const QString &passphrase, const std::atomic<bool> &interrupted)
+int runVerify(const Arguments &arguments, const vcrypt::Passphrase &passphrase, const std::atomic<bool> &interrupted)
 {
     ProgressBar bar(QStringLiteral("Verifying"), progressWanted(arguments));
     const vcrypt::Progress progress = [&bar](qint64 done, qint64 total) { bar.update(done, total); };
@@ -107,9 +107,9 @@ int runVerify(const Arguments &arguments, const QString &passphrase, const std::
     return reportFailure(result);
 }
 
-void printStrength(const QString &passphrase)
+void printStrength(const vcrypt::Passphrase &passphrase)
 {
-    const QString line = strengthText(estimatePassphraseStrength(passphrase), englishText);
+    const QString line = strengthText(estimatePassphraseStrength(passphrase.text()), englishText);
     std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
 }
 
@@ -132,7 +132,7 @@ int runInfoWithoutPassphrase(const Arguments &arguments)
     return exitSuccess;
 }
 
-int runInfo(const Arguments &arguments, const QString &passphrase)
+int runInfo(const Arguments &arguments, const vcrypt::Passphrase &passphrase)
 {
     vcrypt::Reader reader;
     const vcrypt::Result result = reader.open(arguments.input, passphrase);
@@ -173,7 +173,7 @@ int runCommand(const Arguments &given, const std::atomic<bool> &interrupted)
         printError(QStringLiteral("cannot read the passphrase: %1").arg(input.problem));
         return exitUsage;
     }
-    if (!vcrypt::validPassword(input.passphrase))
+    if (!vcrypt::validPassword(input.passphrase.text()))
         return reportError(vcrypt::error::password);
     if (interrupted.load())
         return reportError(vcrypt::error::cancelled);

@@ -56,13 +56,13 @@ ReadOutcome readBytes(int fd, bool stopAtLineBreak, const std::atomic<bool> &int
 }
 
 // One trailing "\n" or "\r\n" is not part of the passphrase.
-QString decodeWithoutLineBreak(QByteArray &bytes)
+vcrypt::Passphrase decodeWithoutLineBreak(QByteArray &bytes)
 {
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
     else if (bytes.endsWith('\n'))
         bytes.chop(1);
-    QString text = QString::fromUtf8(bytes);
+    vcrypt::Passphrase text(QString::fromUtf8(bytes));
     vcrypt::wipeSecret(bytes);
     return text;
 }
@@ -75,7 +75,7 @@ void writeToTerminal(const char *text)
 }
 
 // One line typed on the terminal with echo switched off.
-ReadOutcome promptHidden(const char *prompt, const std::atomic<bool> &interrupted, QString &entry)
+ReadOutcome promptHidden(const char *prompt, const std::atomic<bool> &interrupted, vcrypt::Passphrase &entry)
 {
     writeToTerminal(prompt);
     termios saved = {};
@@ -126,12 +126,11 @@ PassphraseInput::PassphraseInput(const QString &passphraseFile, bool confirm,
         prompted = true;
         outcome = promptHidden("Passphrase: ", interrupted, passphrase);
         // A passphrase the rule refuses is reported at once, not confirmed.
-        if (outcome == ReadOutcome::Done && confirm && vcrypt::validPassword(passphrase)) {
-            QString repeated;
+        if (outcome == ReadOutcome::Done && confirm && vcrypt::validPassword(passphrase.text())) {
+            vcrypt::Passphrase repeated;
             outcome = promptHidden("Repeat passphrase: ", interrupted, repeated);
-            if (outcome == ReadOutcome::Done && repeated != passphrase)
+            if (outcome == ReadOutcome::Done && repeated.text() != passphrase.text())
                 status = Mismatch;
-            vcrypt::wipeSecret(repeated);
         }
     } else {
         outcome = readBytes(STDIN_FILENO, true, interrupted, bytes);
@@ -142,10 +141,5 @@ PassphraseInput::PassphraseInput(const QString &passphraseFile, bool confirm,
     else if (outcome == ReadOutcome::Failed)
         status = Unreadable;
     if (status != Ok)
-        vcrypt::wipeSecret(passphrase);
-}
-
-PassphraseInput::~PassphraseInput()
-{
-    vcrypt::wipeSecret(passphrase);
+        passphrase = vcrypt::Passphrase();
 }

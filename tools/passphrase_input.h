@@ -1,13 +1,14 @@
 #pragma once
 
+#include "passphrase.h"
+
 #include <QString>
 
 #include <atomic>
 
 // The passphrase of one command, never taken from the command line: from
 // --passphrase-file, else prompted without echo when standard input is a
-// terminal, else the first line of standard input. The text is wiped when
-// the object goes away.
+// terminal, else the first line of standard input.
 class PassphraseInput
 {
 public:
@@ -20,12 +21,11 @@ public:
 
     // With confirm, a terminal user types a valid passphrase twice.
     PassphraseInput(const QString &passphraseFile, bool confirm, const std::atomic<bool> &interrupted);
-    ~PassphraseInput();
     PassphraseInput(const PassphraseInput &) = delete;
     PassphraseInput &operator=(const PassphraseInput &) = delete;
 
     Status status = Ok;
-    QString passphrase;
+    vcrypt::Passphrase passphrase;
     QString problem;
     bool prompted = false; // typed at the terminal's prompt
 };

@@ -104,8 +104,8 @@ bool makeMedia(const QString &directory, Media &media)
         media.entries << dir.filePath(name);
     }
     for (const QString &name : {QStringLiteral("Family Archive 2019.lockclip"), QStringLiteral("Wedding Highlights.lockclip")}) {
-        const vcrypt::Result result =
-            vcrypt::encryptFile(clip, dir.filePath(name), QStringLiteral("render-pass"), {}, nullptr);
+        const vcrypt::Result result = vcrypt::encryptFile(
+            clip, dir.filePath(name), vcrypt::Passphrase(QStringLiteral("render-pass")), {}, nullptr);
         if (!result.ok()) {
             out() << "cannot encrypt " << name << ": " << result.errorKey << Qt::endl;
             return false;
