@@ -282,13 +282,15 @@ void TestEncryptedDevice::unlockRefusals()
     // A failed unlock of an open device leaves it closed.
     std::unique_ptr<EncryptedDevice> device = unlocked.cloneUnlocked();
     QCOMPARE(device->read(3), plaintext.left(3));
-    QCOMPARE(device->unlock(container, vcrypt::Passphrase(QStringLiteral("wrong passphrase"))).errorKey, QStringLiteral("error.auth"));
+    QCOMPARE(device->unlock(container, vcrypt::Passphrase(QStringLiteral("wrong passphrase"))).errorKey,
+             QStringLiteral("error.auth"));
     QVERIFY(!device->isOpen());
     QCOMPARE(device->size(), qint64(0));
     QCOMPARE(device->cachedBytes(), qint64(0));
     QVERIFY(!device->seek(0));
     QVERIFY(!device->cloneUnlocked());
-    QCOMPARE(device->unlock(container, vcrypt::Passphrase(QStringLiteral("abc"))).errorKey, QStringLiteral("error.password"));
+    QCOMPARE(device->unlock(container, vcrypt::Passphrase(QStringLiteral("abc"))).errorKey,
+             QStringLiteral("error.password"));
     QCOMPARE(device->unlock(work->filePath(QStringLiteral("missing")), vcrypt::Passphrase(passphrase)).errorKey,
              QStringLiteral("error.read"));
     QVERIFY(!device->isOpen());

@@ -48,8 +48,9 @@ vcrypt::Result run(Job job, const QString &source, const QString &target, const 
         if (hook)
             hook(done);
     };
-    return job == Job::Encrypt ? vcrypt::encryptFile(source, target, vcrypt::Passphrase(password), progress, cancel, writtenPath)
-                               : vcrypt::decryptFile(source, target, vcrypt::Passphrase(password), progress, cancel, writtenPath);
+    const vcrypt::Passphrase passphrase(password);
+    return job == Job::Encrypt ? vcrypt::encryptFile(source, target, passphrase, progress, cancel, writtenPath)
+                               : vcrypt::decryptFile(source, target, passphrase, progress, cancel, writtenPath);
 }
 
 // Runs with the current folder set to folder, as a relative path would be meant.

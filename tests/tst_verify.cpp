@@ -40,7 +40,8 @@ private:
         QByteArray bytes(size, Qt::Uninitialized);
         QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
         const QString container = QDir(dir.filePath(folder)).absoluteFilePath(QStringLiteral("clip.lockclip"));
-        if (!writeFile(plain, bytes) || !vcrypt::encryptFile(plain, container, vcrypt::Passphrase(passphrase), {}, nullptr).ok())
+        if (!writeFile(plain, bytes)
+            || !vcrypt::encryptFile(plain, container, vcrypt::Passphrase(passphrase), {}, nullptr).ok())
             return QString();
         QByteArray sealed = readFile(container);
         for (int chunk : altered)
