@@ -87,6 +87,8 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         });
         edit->setFocus(Qt::OtherFocusReason);
         dialog.exec();
+        // A passphrase typed but never tried does not outlive the dialog either.
+        clearPasswordField(edit);
     }
 
     if (!unlocked) {
