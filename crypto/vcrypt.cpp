@@ -130,7 +130,9 @@ void wipe(QByteArray &buffer)
 {
     if (buffer.capacity() > 0) {
         buffer.detach(); // a copy shared with another holder stays theirs
-        erase(buffer.data(), size_t(buffer.capacity()));
+        // The whole allocation, which starts before data() once bytes were
+        // cut from the front; capacity() counts from that start.
+        erase(buffer.data() - buffer.data_ptr().freeSpaceAtBegin(), size_t(buffer.capacity()));
     }
     buffer.resize(0);
 }

@@ -79,6 +79,7 @@ private slots:
     void cryptKnownAnswers();
     void wipeErasesOwnBytesOnly();
     void wipeErasesBytesLeftBeyondSize();
+    void wipeErasesBytesCutFromTheFront();
     void passphraseMovesItsOneBuffer();
     void passphraseLeavesASharedBufferAlone();
     void writebackOutcomes_data();
@@ -223,6 +224,20 @@ void TestPrimitives::wipeErasesBytesLeftBeyondSize()
     QVERIFY(buffer.isEmpty());
     QVERIFY(buffer.constData() == memory);
     QCOMPARE(QByteArray(memory, longer), QByteArray(longer, '\0'));
+}
+
+void TestPrimitives::wipeErasesBytesCutFromTheFront()
+{
+    // Cutting the front only moves the start forward; the cut bytes stay in
+    // the block, and the block ends where it ended (no write beyond it).
+    QByteArray buffer = QByteArray("plaintext cut at the front").repeated(100);
+    const qsizetype whole = buffer.size();
+    const char *block = buffer.constData();
+    buffer.remove(0, 1000);
+    QCOMPARE(buffer.constData(), block + 1000);
+    wipe(buffer);
+    QVERIFY(buffer.isEmpty());
+    QCOMPARE(QByteArray(block, whole), QByteArray(whole, '\0'));
 }
 
 // Moving hands the characters over without copying them, so that only one
