@@ -118,7 +118,7 @@ Result writeContainer(QFile &input, OutputFile &output, const Key &key, const QB
         done += quint64(length);
         report(progress, qint64(done), qint64(size));
     }
-    return {};
+    return writeback.finish();
 }
 
 // Decrypts every chunk of the container and appends its plaintext.
@@ -143,7 +143,7 @@ Result writePlaintext(Reader &reader, OutputFile &output, const Progress &progre
         done += plaintext.size();
         report(progress, done, total);
     }
-    return {};
+    return writeback.finish();
 }
 
 } // namespace

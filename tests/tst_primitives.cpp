@@ -256,6 +256,8 @@ void TestPrimitives::writebackOutcomes()
             QCOMPARE(file.write(bytes), piece);
         result = writeback.advance(piece);
     }
+    if (result.ok())
+        result = writeback.finish();
     close(pipeEnds[0]);
     close(pipeEnds[1]);
     QCOMPARE(result.errorKey, errorKey);
