@@ -14,9 +14,6 @@ struct Reader::Impl
     QByteArray headerDigest;
     HeaderFields fields;
     bool unlocked = false;
-    // Scratch for one chunk record, reused so that sequential reads do not
-    // allocate a fresh megabyte per chunk.
-    QByteArray record;
 };
 
 namespace {
@@ -89,12 +86,17 @@ Result Reader::readChunkInto(quint64 index, char *output)
     if (!d->file.seek(qint64(headerSize + index * chunkRecordSize)))
         return fail(error::read, d->file.errorString());
 
+    // The ciphertext goes straight into output and is decrypted there: no
+    // second megabyte to fill, and the bytes are still in the cache when
+    // the cipher reaches them.
     const qint64 length = chunkLength(d->fields.size, index);
-    d->record.resize(length + tagSize);
-    if (d->file.read(d->record.data(), d->record.size()) != d->record.size())
+    unsigned char tag[tagSize];
+    if (d->file.read(output, length) != length
+        || d->file.read(reinterpret_cast<char *>(tag), tagSize) != tagSize) {
+        erase(output, size_t(length));
         return fail(error::read, readFailure(d->file));
-    auto *tag = reinterpret_cast<unsigned char *>(d->record.data() + length);
-    if (!chunkCrypt(false, d->key, d->header, d->headerDigest, index, d->record.constData(), length, output, tag))
+    }
+    if (!chunkCrypt(false, d->key, d->header, d->headerDigest, index, output, length, output, tag))
         return fail(error::auth);
     return {};
 }
