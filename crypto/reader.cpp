@@ -22,16 +22,18 @@ namespace {
 constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
 
 // Readies a buffer that may still hold plaintext for length bytes of new
-// plaintext. Decryption overwrites the first length bytes; every other byte
-// is erased here, and a buffer too small is erased before it can grow, so
-// that no reallocation frees memory with plaintext in it.
+// plaintext. Decryption overwrites the first length bytes; the bytes a
+// shorter chunk leaves behind are erased here, so that nothing beyond the
+// size holds plaintext. A buffer too small is erased before it can grow, so
+// that no reallocation frees memory with plaintext in it, and grows to the
+// exact length: no growth margin to allocate and to erase later.
 void fitForPlaintext(QByteArray &buffer, qint64 length)
 {
     if (buffer.capacity() < length) {
         wipe(buffer);
-    } else {
-        buffer.detach();
-        erase(buffer.data() + length, size_t(buffer.capacity() - length));
+        buffer.reserve(length);
+    } else if (length < buffer.size()) {
+        erase(buffer.data() + length, size_t(buffer.size() - length));
     }
     buffer.resize(length);
 }
