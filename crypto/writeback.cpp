@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <system_error>
 
+#ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace vcrypt {
 
@@ -23,6 +25,24 @@ constexpr qint64 ahead = 128 * 1048576;
 bool unsyncable(int error)
 {
     return error == EINVAL || error == ESPIPE || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Syncs the file's data; clean then, the range just synced is dropped from
+// the page cache, which lets the next batches reuse memory just freed
+// instead of claiming fresh pages, which costs far more. 0 or the error.
+int syncAndDrop(int descriptor, qint64 from, qint64 to)
+{
+#ifdef Q_OS_LINUX
+    if (::fdatasync(descriptor) != 0)
+        return errno;
+    ::posix_fadvise(descriptor, from, to - from, POSIX_FADV_DONTNEED);
+    return 0;
+#else
+    Q_UNUSED(descriptor);
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    return ENOSYS;
+#endif
 }
 
 } // namespace
@@ -93,11 +113,7 @@ void Writeback::syncLoop()
         const qint64 from = synced;
         const qint64 to = written;
         lock.unlock();
-        const int error = ::fdatasync(descriptor) == 0 ? 0 : errno;
-        // Clean now: dropping the pages lets the next batches reuse memory
-        // just freed instead of claiming fresh pages, which costs far more.
-        if (error == 0)
-            ::posix_fadvise(descriptor, from, to - from, POSIX_FADV_DONTNEED);
+        const int error = syncAndDrop(descriptor, from, to);
         lock.lock();
         synced = to;
         if (error != 0) {
