@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +29,10 @@ constexpr qint64 MiB = 1048576;
 constexpr qint64 devicePiece = 64 * 1024;
 constexpr qint64 smallFileMiB = 16;
 constexpr int randomReads = 64;
-// The machine is shared: every figure is the best of a few runs.
+constexpr int deviceRounds = 5;
+// The machine is shared: every figure is the best of a few runs, but for
+// the device's sequential reads, which are medians of rounds alternating
+// with their limit.
 constexpr int runs = 3;
 constexpr double jobTarget = 0.8;
 constexpr double deviceTarget = 0.85;
@@ -170,24 +174,30 @@ struct DeviceFigures
     double unlockSeconds = 0;
     double sequential = 0;       // MB/s, 64 KiB reads
     double sequentialWhole = 0;  // MB/s, reads of one whole chunk
+    double sequentialRatio = 0;  // to 1/(1/A + 1/R) measured beside it
+    double wholeRatio = 0;
     double missMilliseconds = 0;
 };
 
-// Reads the whole device from the start in pieces of the given size.
-double readThrough(EncryptedDevice &device, qint64 pieceSize)
+double median(std::vector<double> values)
 {
-    QByteArray piece(pieceSize, Qt::Uninitialized);
-    return bestOf([&] {
-        device.seek(0);
-        const Stopwatch watch(Stopwatch::ThreadCpu);
-        qint64 total = 0;
-        for (qint64 got; (got = device.read(piece.data(), pieceSize)) > 0;)
-            total += got;
-        return megabytesPerSecond(total, watch.seconds());
-    });
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-DeviceFigures measureDevice(const QString &container)
+// Reads the whole device from the start in pieces of the given size.
+double readThrough(EncryptedDevice &device, QByteArray &piece)
+{
+    device.seek(0);
+    const Stopwatch watch(Stopwatch::ThreadCpu);
+    qint64 total = 0;
+    for (qint64 got; (got = device.read(piece.data(), piece.size())) > 0;)
+        total += got;
+    return megabytesPerSecond(total, watch.seconds());
+}
+
+DeviceFigures measureDevice(const QString &container, qint64 bytes)
 {
     DeviceFigures figures;
     EncryptedDevice device;
@@ -196,9 +206,24 @@ DeviceFigures measureDevice(const QString &container)
         return figures;
     figures.unlockSeconds = unlockWatch.seconds();
 
-    figures.sequential = readThrough(device, devicePiece);
-    figures.sequentialWhole = readThrough(device, MiB);
-    QByteArray piece(devicePiece, Qt::Uninitialized);
+    // The limit is measured again right before each pass, so that a pass
+    // and its limit see the machine in the same state; the medians of the
+    // alternating rounds are kept.
+    QByteArray smallPiece(devicePiece, Qt::Uninitialized);
+    QByteArray wholePiece(MiB, Qt::Uninitialized);
+    std::vector<double> sequential, whole, sequentialRatios, wholeRatios;
+    for (int round = 0; round < deviceRounds; ++round) {
+        const double limit = serial(measureCipher(bytes), measureRead(container));
+        sequential.push_back(readThrough(device, smallPiece));
+        whole.push_back(readThrough(device, wholePiece));
+        sequentialRatios.push_back(sequential.back() / limit);
+        wholeRatios.push_back(whole.back() / limit);
+    }
+    figures.sequential = median(sequential);
+    figures.sequentialWhole = median(whole);
+    figures.sequentialRatio = median(sequentialRatios);
+    figures.wholeRatio = median(wholeRatios);
+    QByteArray &piece = smallPiece;
 
     // Each read lands inside one chunk that is not among the four cached.
     const quint64 chunks = quint64(device.size() / MiB);
@@ -378,9 +403,10 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 bytes = sizeMiB * MiB;
-    std::printf("Cinevault benchmark: %lld MiB file in %s (MB = 10^6 bytes, best of %d runs;\n"
-                "A, R and EncryptedDevice in processor time of the thread, the rest in wall time)\n\n",
-                static_cast<long long>(sizeMiB), qPrintable(dir.path()), runs);
+    std::printf("Cinevault benchmark: %lld MiB file in %s (MB = 10^6 bytes, best of %d runs, device sequential\n"
+                "reads median of %d rounds; A, R and EncryptedDevice in processor time of the thread, the rest in\n"
+                "wall time)\n\n",
+                static_cast<long long>(sizeMiB), qPrintable(dir.path()), runs, deviceRounds);
 
     const double cipher = bestOf([&] { return measureCipher(bytes); });
     const double durable =
@@ -399,7 +425,7 @@ int main(int argc, char **argv)
         return 1;
     // The device reads the container, so its limit reads that same file.
     const double read = bestOf([&] { return measureRead(container); });
-    const DeviceFigures device = measureDevice(container);
+    const DeviceFigures device = measureDevice(container, bytes);
     if (device.sequential <= 0 || device.missMilliseconds <= 0) {
         std::fprintf(stderr, "EncryptedDevice failed to read the container\n");
         return 1;
@@ -444,10 +470,10 @@ int main(int argc, char **argv)
     std::printf("\nTargets (ratios within this run)\n");
     ratio("verifyFile / (1/(1/A + 1/R))", verification.rate / deviceLimit,
           verification.rate >= deviceTarget * deviceLimit, atLeast);
-    ratio("EncryptedDevice sequential 64 KiB / (1/(1/A + 1/R))", device.sequential / deviceLimit,
-          device.sequential >= deviceTarget * deviceLimit, atLeast);
-    ratio("EncryptedDevice sequential whole chunks / (1/(1/A + 1/R))", device.sequentialWhole / deviceLimit,
-          device.sequentialWhole >= deviceTarget * deviceLimit, atLeast);
+    ratio("EncryptedDevice sequential 64 KiB / (1/(1/A + 1/R))", device.sequentialRatio,
+          device.sequentialRatio >= deviceTarget, atLeast);
+    ratio("EncryptedDevice sequential whole chunks / (1/(1/A + 1/R))", device.wholeRatio,
+          device.wholeRatio >= deviceTarget, atLeast);
     const double sizeDifference = encryption.extraMiB - smallEncryption.extraMiB;
     ratio("encryptFile memory, large minus small file, MiB", sizeDifference, std::abs(sizeDifference) <= 2.0,
           QStringLiteral("within +-2 MiB"));

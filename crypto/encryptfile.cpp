@@ -98,27 +98,27 @@ Result writeContainer(QFile &input, OutputFile &output, const Key &key, const QB
     if (Result result = writeOut(output, writeback, header.constData(), headerSize); !result.ok())
         return result;
 
-    // Every chunk is read into the same buffer, so one erase of it when the
-    // job ends, however it ends, wipes every plaintext byte it ever held.
-    QByteArray plaintext(qint64(std::min<quint64>(size, chunkSize)), Qt::Uninitialized);
-    const auto erasePlaintext = qScopeGuard([&plaintext] { wipe(plaintext); });
-    QByteArray record(plaintext.size() + tagSize, Qt::Uninitialized);
+    // Every chunk is read into the same buffer and sealed there, its tag
+    // placed right after it, so one erase of it when the job ends, however
+    // it ends, wipes every plaintext byte it ever held.
+    QByteArray record(qint64(std::min<quint64>(size, chunkSize)) + tagSize, Qt::Uninitialized);
+    const auto eraseRecord = qScopeGuard([&record] { wipe(record); });
     quint64 done = 0;
     for (quint64 index = 0; index < chunks; ++index) {
         if (cancelled(cancel))
             return fail(error::cancelled);
         const qint64 length = chunkLength(size, index);
-        if (input.read(plaintext.data(), length) != length)
+        if (input.read(record.data(), length) != length)
             return fail(error::read, readFailure(input));
         auto *recordTag = reinterpret_cast<unsigned char *>(record.data() + length);
-        if (!chunkCrypt(true, key, header, digest, index, plaintext.constData(), length, record.data(), recordTag))
+        if (!chunkCrypt(true, key, header, digest, index, record.constData(), length, record.data(), recordTag))
             return fail(error::crypto);
         if (Result result = writeOut(output, writeback, record.constData(), length + tagSize); !result.ok())
             return result;
         done += quint64(length);
         report(progress, qint64(done), qint64(size));
     }
-    return {};
+    return writeback.finish();
 }
 
 // Decrypts every chunk of the container and appends its plaintext.
@@ -143,7 +143,7 @@ Result writePlaintext(Reader &reader, OutputFile &output, const Progress &progre
         done += plaintext.size();
         report(progress, done, total);
     }
-    return {};
+    return writeback.finish();
 }
 
 } // namespace

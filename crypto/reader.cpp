@@ -14,9 +14,6 @@ struct Reader::Impl
     QByteArray headerDigest;
     HeaderFields fields;
     bool unlocked = false;
-    // Scratch for one chunk record, reused so that sequential reads do not
-    // allocate a fresh megabyte per chunk.
-    QByteArray record;
 };
 
 namespace {
@@ -25,16 +22,18 @@ namespace {
 constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
 
 // Readies a buffer that may still hold plaintext for length bytes of new
-// plaintext. Decryption overwrites the first length bytes; every other byte
-// is erased here, and a buffer too small is erased before it can grow, so
-// that no reallocation frees memory with plaintext in it.
+// plaintext. Decryption overwrites the first length bytes; the bytes a
+// shorter chunk leaves behind are erased here, so that nothing beyond the
+// size holds plaintext. A buffer too small is erased before it can grow, so
+// that no reallocation frees memory with plaintext in it, and grows to the
+// exact length: no growth margin to allocate and to erase later.
 void fitForPlaintext(QByteArray &buffer, qint64 length)
 {
     if (buffer.capacity() < length) {
         wipe(buffer);
-    } else {
-        buffer.detach();
-        erase(buffer.data() + length, size_t(buffer.capacity() - length));
+        buffer.reserve(length);
+    } else if (length < buffer.size()) {
+        erase(buffer.data() + length, size_t(buffer.size() - length));
     }
     buffer.resize(length);
 }
@@ -89,12 +88,17 @@ Result Reader::readChunkInto(quint64 index, char *output)
     if (!d->file.seek(qint64(headerSize + index * chunkRecordSize)))
         return fail(error::read, d->file.errorString());
 
+    // The ciphertext goes straight into output and is decrypted there: no
+    // second megabyte to fill, and the bytes are still in the cache when
+    // the cipher reaches them.
     const qint64 length = chunkLength(d->fields.size, index);
-    d->record.resize(length + tagSize);
-    if (d->file.read(d->record.data(), d->record.size()) != d->record.size())
+    unsigned char tag[tagSize];
+    if (d->file.read(output, length) != length
+        || d->file.read(reinterpret_cast<char *>(tag), tagSize) != tagSize) {
+        erase(output, size_t(length));
         return fail(error::read, readFailure(d->file));
-    auto *tag = reinterpret_cast<unsigned char *>(d->record.data() + length);
-    if (!chunkCrypt(false, d->key, d->header, d->headerDigest, index, d->record.constData(), length, output, tag))
+    }
+    if (!chunkCrypt(false, d->key, d->header, d->headerDigest, index, output, length, output, tag))
         return fail(error::auth);
     return {};
 }

@@ -3,8 +3,12 @@
 #include <QCryptographicHash>
 #include <QTextBoundaryFinder>
 
+// The key derivation drives SHA-256 block by block through the low-level
+// calls, which OpenSSL 3 marks deprecated but still provides.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,6 +28,89 @@ constexpr int derivationIterations = int(iterationCount);
 const unsigned char *bytesOf(const QByteArray &buffer)
 {
     return reinterpret_cast<const unsigned char *>(buffer.constData());
+}
+
+constexpr int sha256Block = 64;
+
+// HMAC-SHA-256 under one key, with the key's inner and outer pad blocks
+// already hashed: a message of one digest then costs two block compressions.
+struct Hmac
+{
+    SHA256_CTX inner;
+    SHA256_CTX outer;
+
+    explicit Hmac(const QByteArray &key)
+    {
+        unsigned char block[sha256Block] = {};
+        if (key.size() > sha256Block)
+            SHA256(bytesOf(key), size_t(key.size()), block);
+        else
+            std::memcpy(block, key.constData(), size_t(key.size()));
+        for (unsigned char &byte : block)
+            byte ^= 0x36;
+        SHA256_Init(&inner);
+        SHA256_Update(&inner, block, sha256Block);
+        for (unsigned char &byte : block)
+            byte ^= 0x36 ^ 0x5c;
+        SHA256_Init(&outer);
+        SHA256_Update(&outer, block, sha256Block);
+        erase(block, sizeof block);
+    }
+    ~Hmac() { erase(this, sizeof *this); }
+    Hmac(const Hmac &) = delete;
+    Hmac &operator=(const Hmac &) = delete;
+
+    void mac(const unsigned char *message, size_t length, unsigned char *digest) const
+    {
+        SHA256_CTX context = inner;
+        SHA256_Update(&context, message, length);
+        SHA256_Final(digest, &context);
+        context = outer;
+        SHA256_Update(&context, digest, SHA256_DIGEST_LENGTH);
+        SHA256_Final(digest, &context);
+        erase(&context, sizeof context);
+    }
+
+    // The same for a message of one digest, in place in the first 32 bytes
+    // of block, whose other 32 hold the padding of a 96-byte message (pad
+    // block plus digest), the same for the inner and the outer hash.
+    void macOfDigest(unsigned char *block) const
+    {
+        SHA256_CTX context = inner;
+        SHA256_Transform(&context, block);
+        storeDigest(context, block);
+        std::memcpy(context.h, outer.h, sizeof context.h);
+        SHA256_Transform(&context, block);
+        storeDigest(context, block);
+        erase(&context, sizeof context);
+    }
+
+    static void storeDigest(const SHA256_CTX &context, unsigned char *digest)
+    {
+        for (int word = 0; word < 8; ++word)
+            qToBigEndian(quint32(context.h[word]), digest + 4 * word);
+    }
+};
+
+// PBKDF2-HMAC-SHA-256 for one block of output (the key is one digest long),
+// byte for byte what PKCS5_PBKDF2_HMAC gives, at a fraction of its per-
+// iteration overhead.
+void pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations, unsigned char *out)
+{
+    static_assert(keySize == SHA256_DIGEST_LENGTH, "one PBKDF2 block makes the key");
+    const Hmac hmac(password);
+    QByteArray first = salt + QByteArray("\0\0\0\1", 4); // block index 1, big-endian
+    unsigned char block[sha256Block] = {};
+    hmac.mac(bytesOf(first), size_t(first.size()), block);
+    block[SHA256_DIGEST_LENGTH] = 0x80;
+    qToBigEndian(quint64(sha256Block + SHA256_DIGEST_LENGTH) * 8, block + sha256Block - 8);
+    std::memcpy(out, block, keySize);
+    for (int iteration = 1; iteration < iterations; ++iteration) {
+        hmac.macOfDigest(block);
+        for (int i = 0; i < keySize; ++i)
+            out[i] ^= block[i];
+    }
+    erase(block, sizeof block);
 }
 
 } // namespace
@@ -52,11 +139,9 @@ bool validPassword(const QString &password)
 bool derive(const Passphrase &password, const QByteArray &salt, Key &key)
 {
     QByteArray utf8 = password.text().toUtf8();
-    const bool ok = PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), bytesOf(salt), int(salt.size()),
-                                      derivationIterations, EVP_sha256(), keySize, key.bytes)
-        == 1;
+    pbkdf2(utf8, salt, derivationIterations, key.bytes);
     wipe(utf8);
-    return ok;
+    return true;
 }
 
 QByteArray nonce(const QByteArray &header, quint64 index)

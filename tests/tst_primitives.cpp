@@ -7,6 +7,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <openssl/evp.h>
+
 #include <unistd.h>
 
 using namespace vcrypt;
@@ -75,6 +77,8 @@ private slots:
     void passwordRule_data();
     void passwordRule();
     void deriveKnownAnswer();
+    void deriveMatchesReference_data();
+    void deriveMatchesReference();
     void cryptKnownAnswers_data();
     void cryptKnownAnswers();
     void wipeErasesOwnBytesOnly();
@@ -126,6 +130,32 @@ void TestPrimitives::passwordRule()
     QFETCH(QString, password);
     QFETCH(bool, valid);
     QCOMPARE(validPassword(password), valid);
+}
+
+void TestPrimitives::deriveMatchesReference_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("short") << QStringLiteral("abcd");
+    // The key fills the HMAC block exactly, or is one byte too long and
+    // is hashed first.
+    QTest::newRow("64 bytes") << QString(64, u'k');
+    QTest::newRow("65 bytes") << QString(65, u'k');
+    QTest::newRow("longest, 4096 bytes of combining marks") << QStringLiteral("a") + QString(2047, QChar(0x0301)) + u'b';
+}
+
+void TestPrimitives::deriveMatchesReference()
+{
+    QFETCH(QString, password);
+    const QByteArray salt = QByteArray::fromHex("00ff10ef20df30cf40bf50af609f708f");
+    const QByteArray utf8 = password.toUtf8();
+    unsigned char expected[keySize] = {};
+    QVERIFY(PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                              int(salt.size()), int(iterationCount), EVP_sha256(), keySize, expected)
+            == 1);
+    Key key;
+    QVERIFY(derive(Passphrase(password), salt, key));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(key.bytes), keySize),
+             QByteArray(reinterpret_cast<const char *>(expected), keySize));
 }
 
 void TestPrimitives::deriveKnownAnswer()
@@ -309,6 +339,8 @@ void TestPrimitives::writebackOutcomes()
             QCOMPARE(file.write(bytes), piece);
         result = writeback.advance(piece);
     }
+    if (result.ok())
+        result = writeback.finish();
     close(pipeEnds[0]);
     close(pipeEnds[1]);
     QCOMPARE(result.errorKey, errorKey);

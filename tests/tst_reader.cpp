@@ -244,6 +244,9 @@ void TestReader::reusedBufferKeepsNoOldPlaintext()
     QByteArray buffer;
     QVERIFY(reader.readChunk(0, buffer).ok());
     const char *memory = buffer.constData(); // reused in place, so it can be inspected
+    // Exactly one chunk: a growth margin would double what the device's
+    // cache of four chunks holds, and be erased again on every read.
+    QCOMPARE(buffer.capacity(), MiB);
 
     QVERIFY(reader.readChunk(2, buffer).ok());
     QVERIFY(buffer == plaintext.mid(2 * MiB));

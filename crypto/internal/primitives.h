@@ -58,8 +58,9 @@ bool derive(const Passphrase &password, const QByteArray &salt, Key &key);
 // The nonce prefix of header followed by index big-endian.
 QByteArray nonce(const QByteArray &header, quint64 index);
 // One AES-256-GCM operation on raw memory: output has room for the length
-// bytes of input (GCM keeps the length), tag for 16 bytes, filled when
-// encrypting and checked when decrypting. On failure output is erased.
+// bytes of input (GCM keeps the length) and may be input itself, tag for
+// 16 bytes, filled when encrypting and checked when decrypting. On failure
+// output is erased.
 bool cryptInto(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray &aad, const char *input,
                qint64 length, char *output, unsigned char *tag);
 // One AES-256-GCM operation. Encrypting fills tag; decrypting checks it.
