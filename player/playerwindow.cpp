@@ -201,9 +201,11 @@ void PlayerWindow::connectSignals()
             [this](QMediaPlayer::Error, const QString &errorString) { showMediaError(errorString); });
     connect(playbackPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         updateAudioBackdrop();
-        if (s == QMediaPlayer::LoadedMedia)
+        if (s == QMediaPlayer::LoadedMedia) {
             applyResumePosition();
-        else if (s == QMediaPlayer::EndOfMedia)
+            // What finding and opening the medium took is free by now.
+            returnFreedMemorySoon(this);
+        } else if (s == QMediaPlayer::EndOfMedia)
             playNextEntry();
     });
     connect(playbackPlayer, &QMediaPlayer::hasVideoChanged, this, &PlayerWindow::updateAudioBackdrop);
