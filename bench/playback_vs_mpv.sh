@@ -6,6 +6,9 @@
 #
 #   bench/playback_vs_mpv.sh [PLAYER_BINARY]     (default: build/app/cinevault)
 #
+# The clips carry no audio track, so neither player opens an audio device and
+# mpv's --no-audio changes nothing but its start-up; both decode in software.
+#
 # Environment: ROUNDS (3) alternating rounds, median reported; WARMUP (6)
 # seconds before sampling; SAMPLE (15) seconds sampled; DISPLAY_NUMBER (94);
 # CANVAS (875x492) the video area of the player's default window; BASELINE, an
@@ -39,10 +42,16 @@ trap cleanup EXIT
 
 # A private X server with a window manager, screen of full HD.
 Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-server_pids+=($!)
+xvfb=$!
+server_pids+=("$xvfb")
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.2; done
-xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "X server $display did not start" >&2; exit 1; }
+# A server that answers but is not ours (the display was taken) would mix
+# other programs' windows into the measurement.
+if ! kill -0 "$xvfb" 2>/dev/null || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+    echo "X server $display did not start (display in use? set DISPLAY_NUMBER)" >&2
+    exit 1
+fi
 openbox >/dev/null 2>&1 &
 server_pids+=($!)
 sleep 1
@@ -113,14 +122,25 @@ for round in $(seq "$rounds"); do
     for entry in "${cases[@]}"; do
         IFS='|' read -r name clip fit action <<<"$entry"
         echo "round $round: $name" >&2
-        # Alternating within the round keeps drifts of the machine out of the ratios.
         fit_option=--geometry="$fit"
         [ "$fit" = fs ] && fit_option=--fs
-        samples[$name/player]+="$(measure "$action" "${settings[@]}" "$player" "$clip");"
-        [ -z "$baseline" ] || samples[$name/baseline]+="$(measure "$action" "${settings[@]}" "$baseline" "$clip");"
-        samples[$name/mpv]+="$(measure "" "${mpv_command[@]}" "$fit_option" "$clip");"
-        samples[$name/floor]+="$(measure "" gst-launch-1.0 -q playbin uri="file://$clip" \
-            video-sink="fakesink sync=true" audio-sink="fakesink sync=true");"
+        # Alternating within the round keeps drifts of the machine out of the
+        # ratios; every other round runs them in reverse order, so neither
+        # side always goes first.
+        runs=(player baseline mpv floor)
+        [ $((round % 2)) -eq 1 ] || runs=(floor mpv baseline player)
+        for run in "${runs[@]}"; do
+            case $run in
+            player) samples[$name/player]+="$(measure "$action" "${settings[@]}" "$player" "$clip");" ;;
+            baseline)
+                [ -z "$baseline" ] ||
+                    samples[$name/baseline]+="$(measure "$action" "${settings[@]}" "$baseline" "$clip");" ;;
+            mpv) samples[$name/mpv]+="$(measure "" "${mpv_command[@]}" "$fit_option" "$clip");" ;;
+            floor)
+                samples[$name/floor]+="$(measure "" gst-launch-1.0 -q playbin uri="file://$clip" \
+                    video-sink="fakesink sync=true" audio-sink="fakesink sync=true");" ;;
+            esac
+        done
     done
 done
 
@@ -131,17 +151,26 @@ median() { # key column
                                   else printf "%.1f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "fail" || b == "fail" || b == 0) print "-"; else printf "%.2f", a / b }'; }
+# Median over the rounds of the CPU ratio of two keys measured in the same
+# round: a load that comes and goes hits both sides of a pair alike.
+paired() { # key key
+    paste -d ' ' <(tr ';' '\n' <<<"${samples[$1]}") <(tr ';' '\n' <<<"${samples[$2]}") |
+        awk 'NF == 4 && $1 != "fail" && $3 != "fail" && $3 > 0 { print $1 / $3 }' | sort -g |
+        awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) printf "%.2f\n", v[(NR + 1) / 2];
+                                  else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
 echo
 echo "Medians of $rounds rounds; CPU in % of one core over $sample s after $warmup s of play; RSS in MiB."
-printf '%-20s %8s %8s %8s %10s %10s | %8s %8s %8s %10s\n' case player mpv floor player/mpv player/floor \
-    "rss pl" "rss mpv" "rss flr" "pl/mpv"
+echo "player/mpv is the ratio of the medians; paired, the median of the ratios within each round."
+printf '%-20s %8s %8s %8s %10s %8s %10s | %8s %8s %8s %10s\n' case player mpv floor player/mpv paired \
+    player/floor "rss pl" "rss mpv" "rss flr" "pl/mpv"
 for entry in "${cases[@]}"; do
     name=${entry%%|*}
     pc=$(median "$name/player" 1); mc=$(median "$name/mpv" 1); fc=$(median "$name/floor" 1)
     pr=$(median "$name/player" 2); mr=$(median "$name/mpv" 2); fr=$(median "$name/floor" 2)
-    printf '%-20s %8s %8s %8s %10s %10s | %8s %8s %8s %10s\n' "$name" "$pc" "$mc" "$fc" "$(ratio "$pc" "$mc")" \
-        "$(ratio "$pc" "$fc")" "$pr" "$mr" "$fr" "$(ratio "$pr" "$mr")"
+    printf '%-20s %8s %8s %8s %10s %8s %10s | %8s %8s %8s %10s\n' "$name" "$pc" "$mc" "$fc" "$(ratio "$pc" "$mc")" \
+        "$(paired "$name/player" "$name/mpv")" "$(ratio "$pc" "$fc")" "$pr" "$mr" "$fr" "$(ratio "$pr" "$mr")"
 done
 if [ -n "$baseline" ]; then
     echo

@@ -3,6 +3,7 @@
 #include "cinemabackdrop.h"
 #include "deviceprobing.h"
 #include "encrypteddevice.h"
+#include "freedmemory.h"
 #include "videocanvas.h"
 #include "windowoutline.h"
 
@@ -66,6 +67,10 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
 
     previewTimer.setSingleShot(true);
     previewTimer.setInterval(180);
+    // Long enough that pointing back at the slider soon after finds the
+    // preview still loaded.
+    previewIdleTimer.setSingleShot(true);
+    previewIdleTimer.setInterval(5000);
     connectSignals();
 
     // Drops land anywhere and mouse moves reach the event filter without a
@@ -128,6 +133,7 @@ void PlayerWindow::connectSignals()
     connect(&fullScreenButtonFadeTimer, &QTimer::timeout, this, &PlayerWindow::updateFullScreenButtonFade);
 
     connect(&previewTimer, &QTimer::timeout, this, &PlayerWindow::requestPreviewFrame);
+    connect(&previewIdleTimer, &QTimer::timeout, this, &PlayerWindow::releaseIdlePreview);
     // A freshly loaded device source still has reads in flight that the
     // backend would mix up with a seek made at once; the request waits for
     // the rest delay.
@@ -195,9 +201,11 @@ void PlayerWindow::connectSignals()
             [this](QMediaPlayer::Error, const QString &errorString) { showMediaError(errorString); });
     connect(playbackPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         updateAudioBackdrop();
-        if (s == QMediaPlayer::LoadedMedia)
+        if (s == QMediaPlayer::LoadedMedia) {
             applyResumePosition();
-        else if (s == QMediaPlayer::EndOfMedia)
+            // What finding and opening the medium took is free by now.
+            returnFreedMemorySoon(this);
+        } else if (s == QMediaPlayer::EndOfMedia)
             playNextEntry();
     });
     connect(playbackPlayer, &QMediaPlayer::hasVideoChanged, this, &PlayerWindow::updateAudioBackdrop);
@@ -248,6 +256,8 @@ void PlayerWindow::resetPlayback()
     emptyState->show();
     updateWindowTitle();
     layoutOverlays();
+    // Both pipelines are gone with their frames.
+    returnFreedMemorySoon(this);
 }
 
 void PlayerWindow::updateAudioBackdrop()

@@ -137,7 +137,8 @@ public:
     // playlistAction toggled: remember the choice and show or hide the panel.
     void setPlaylistWanted(bool wanted);
     // Stops previewTimer, hides seekPreviewCard and pauses a playing
-    // seekPreviewPlayer (the pointer left the slider, the controls hid).
+    // seekPreviewPlayer (the pointer left the slider, the controls hid); a
+    // loaded preview source is let go if the card stays hidden.
     void hideSeekPreview();
 
     // --- operations (playerwindow_operations.cpp)
@@ -218,8 +219,12 @@ private:
     void showPreviewFrame(const QVideoFrame &frame);
     // Resizes the card and centres it over previewAnchorX, inside the window.
     void placePreviewCard();
-    // Stops seekPreviewPlayer, gives it an empty source, deletes previewDevice.
+    // Stops seekPreviewPlayer, gives it an empty source, deletes previewDevice
+    // and drops the last frame of previewSink.
     void releasePreviewSource();
+    // previewIdleTimer's timeout: the loaded source goes, and with it a whole
+    // decoder and its frames; the next hover opens the entry afresh.
+    void releaseIdlePreview();
 
     // --- session
 
@@ -321,6 +326,8 @@ public:
     QMediaPlayer *seekPreviewPlayer = nullptr;
     QVideoSink *previewSink = nullptr;
     QTimer previewTimer;
+    // Lets go of the preview's loaded source once the card has been hidden a while.
+    QTimer previewIdleTimer;
     QTimer clickTimer;
     QTimer fullScreenButtonFadeTimer;
     QSlider *volumeSlider = nullptr;

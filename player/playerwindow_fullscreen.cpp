@@ -100,6 +100,8 @@ void PlayerWindow::hideSeekPreview()
     seekPreviewCard->hide();
     if (seekPreviewPlayer && seekPreviewPlayer->playbackState() == QMediaPlayer::PlayingState)
         seekPreviewPlayer->pause();
+    if (previewSourceLoaded)
+        previewIdleTimer.start();
 }
 
 void PlayerWindow::toggleFullScreen()

@@ -2,6 +2,7 @@
 
 #include "encrypteddevice.h"
 #include "framescaler.h"
+#include "freedmemory.h"
 #include "widgettext.h"
 
 #include <QFrame>
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QVideoFrame>
+#include <QVideoSink>
 
 #include <algorithm>
 
@@ -60,6 +62,7 @@ void PlayerWindow::updatePreviewAt(int x)
     }
     placePreviewCard();
     seekPreviewCard->show();
+    previewIdleTimer.stop();
 }
 
 void PlayerWindow::placePreviewCard()
@@ -118,8 +121,24 @@ void PlayerWindow::requestPreviewFrame()
 
 void PlayerWindow::releasePreviewSource()
 {
+    previewIdleTimer.stop();
     previewDevice.release();
+    // The sink's last frame would keep the decoder's whole pool of frames.
+    previewSink->setVideoFrame(QVideoFrame());
     previewSourceLoaded = false;
+}
+
+void PlayerWindow::releaseIdlePreview()
+{
+    if (seekPreviewCard->isVisible())
+        return;
+    releasePreviewSource();
+    // A request the pause cut short is asked again by the next hover, even
+    // at the same value; a picture already shown stays valid for its time.
+    previewSeekMs = -1;
+    if (!seekPreviewImage->property("frameTimeMs").isValid())
+        previewTargetMs = -1;
+    returnFreedMemorySoon(this);
 }
 
 void PlayerWindow::showPreviewFrame(const QVideoFrame &frame)

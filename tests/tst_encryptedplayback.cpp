@@ -365,6 +365,22 @@ private slots:
             QTRY_COMPARE(w->previewAnchorX, edge);
             QVERIFY(w->rect().contains(w->seekPreviewCard->geometry()));
         }
+
+        // Hidden a while, the card lets the preview's decoder go; the next
+        // hover opens the entry again and shows its picture.
+        w->previewIdleTimer.setInterval(100);
+        QTest::mouseMove(w->videoSurface, w->videoSurface->rect().center());
+        QTRY_VERIFY(w->seekPreviewCard->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->previewSourceLoaded, 5000);
+        QVERIFY(w->seekPreviewPlayer->source().isEmpty());
+        QVERIFY(!w->previewDevice);
+        const int again = w->positionSlider->width() * 3 / 10;
+        QTest::mouseMove(w->positionSlider, QPoint(again, w->positionSlider->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(w->previewTargetMs == w->hoverPosition(again)
+                                     && w->seekPreviewImage->property("frameTimeMs").isValid(),
+                                 10000);
+        QVERIFY(w->previewSourceLoaded);
+        QCOMPARE(w->previewDevice.get() != nullptr, encrypted);
     }
 
     void closeWhileContainerPlaysReleasesBothDevices()

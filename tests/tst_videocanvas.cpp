@@ -225,6 +225,37 @@ private slots:
         QTRY_COMPARE(canvas.paintedImage().size(), QSize(200, 112));
     }
 
+    void nextFrameWritesOverOnlyAPictureNobodyHolds()
+    {
+        VideoCanvas canvas;
+        canvas.resize(320, 180);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        const QSize size(640, 360);
+        canvas.videoSink()->setVideoFrame(quadrantFrame(QVideoFrameFormat::Format_YUV420P, size));
+        QTRY_COMPARE(canvas.paintedImage().size(), QSize(320, 180));
+
+        // Frame after frame, the same buffer is written over.
+        const uchar *buffer = canvas.paintedImage().constBits();
+        canvas.videoSink()->setVideoFrame(quadrantFrame(QVideoFrameFormat::Format_YUV420P, size));
+        canvas.grab();
+        QCOMPARE(canvas.paintedImage().constBits(), buffer);
+
+        // A picture someone still holds keeps its pixels: the next frame, a
+        // brighter one, goes to a buffer of its own.
+        const QImage held = canvas.paintedImage();
+        const QColor before = held.pixelColor(80, 45);
+        QVideoFrame brighter = quadrantFrame(QVideoFrameFormat::Format_YUV420P, size);
+        QVERIFY(brighter.map(QVideoFrame::WriteOnly));
+        std::fill_n(brighter.bits(0), brighter.bytesPerLine(0) * size.height(), uchar(235));
+        brighter.unmap();
+        canvas.videoSink()->setVideoFrame(brighter);
+        canvas.grab();
+        QVERIFY(canvas.paintedImage().constBits() != held.constBits());
+        QCOMPARE(held.pixelColor(80, 45), before);
+        QVERIFY(canvas.paintedImage().pixelColor(80, 45).lightness() > before.lightness());
+    }
+
     void hiddenCanvasConvertsNothingUntilShown()
     {
         VideoCanvas canvas;

@@ -129,9 +129,11 @@ QImage FrameScaler::scaled(const QVideoFrame &frame, const QSize &size)
         return QImage();
     if (!converting.prepare(padded, scale ? AV_PIX_FMT_YUV420P : source, padded, AV_PIX_FMT_BGRA, matrix, fullRange))
         return QImage();
-    QImage image = alignedImage(size, padded);
+    // The last picture's buffer is written over once nobody else holds it.
+    if (picture.size() != size || !picture.isDetached())
+        picture = alignedImage(size, padded);
     QVideoFrame mapped = frame;
-    if (image.isNull() || !mapped.map(QVideoFrame::ReadOnly))
+    if (picture.isNull() || !mapped.map(QVideoFrame::ReadOnly))
         return QImage();
 
     const uint8_t *planes[4] = {};
@@ -149,11 +151,11 @@ QImage FrameScaler::scaled(const QVideoFrame &frame, const QSize &size)
         std::copy(std::begin(smallPlanes), std::end(smallPlanes), planes);
         std::copy(std::begin(smallStrides), std::end(smallStrides), strides);
     }
-    uint8_t *target[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int targetStrides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    uint8_t *target[4] = {picture.bits(), nullptr, nullptr, nullptr};
+    const int targetStrides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
     sws_scale(converting.context, planes, strides, 0, padded.height(), target, targetStrides);
     mapped.unmap();
-    return image;
+    return picture;
 }
 
 bool FrameScaler::reserveSmallPlanes(QSize size)

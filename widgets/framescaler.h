@@ -20,7 +20,8 @@ public:
     FrameScaler &operator=(const FrameScaler &) = delete;
 
     // The frame as a picture of exactly `size` (device pixels), or a null
-    // image when the frame cannot be read or the size is empty.
+    // image when the frame cannot be read or the size is empty. A caller that
+    // lets go of the previous picture first gets its buffer back, written over.
     QImage scaled(const QVideoFrame &frame, const QSize &size);
 
 private:
@@ -43,4 +44,6 @@ private:
     uint8_t *smallPlanes[4] = {};
     int smallStrides[4] = {};
     QSize smallSize;
+    // The last picture made; its rows have room for the padded size.
+    QImage picture;
 };

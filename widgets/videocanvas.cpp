@@ -43,8 +43,9 @@ void VideoCanvas::paintEvent(QPaintEvent *)
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(scaled) * ratio).toSize();
     if (pictureStale || picture.size() != pixels) {
+        // Let go first, so the scaler can write the new frame into the same buffer.
+        picture = QImage();
         picture = scaler.scaled(latestFrame, pixels);
-        picture.setDevicePixelRatio(ratio);
         pictureStale = false;
     }
     // The picture is opaque: only the bands beside it need the background.
