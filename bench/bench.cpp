@@ -223,7 +223,6 @@ DeviceFigures measureDevice(const QString &container, qint64 bytes)
     figures.sequentialWhole = median(whole);
     figures.sequentialRatio = median(sequentialRatios);
     figures.wholeRatio = median(wholeRatios);
-    QByteArray &piece = smallPiece;
 
     // Each read lands inside one chunk that is not among the four cached.
     const quint64 chunks = quint64(device.size() / MiB);
@@ -238,7 +237,7 @@ DeviceFigures measureDevice(const QString &container, qint64 bytes)
         recent.resize(std::min<qsizetype>(recent.size(), 4));
         const qint64 offset = qint64(index) * MiB + qint64(random.bounded(quint64(MiB - devicePiece)));
         const Stopwatch watch(Stopwatch::ThreadCpu);
-        if (!device.seek(offset) || device.read(piece.data(), devicePiece) != devicePiece)
+        if (!device.seek(offset) || device.read(smallPiece.data(), devicePiece) != devicePiece)
             return figures;
         seconds += watch.seconds();
         ++done;
