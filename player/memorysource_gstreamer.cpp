@@ -9,7 +9,10 @@
 #include <gst/base/gstbasesrc.h>
 #include <gst/gst.h>
 
+#include <link.h>
+
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -217,17 +220,30 @@ void memory_src_uri_handler_init(gpointer iface, gpointer)
     handler->set_uri = memorySrcSetUri;
 }
 
-// Our element serves only Qt's GStreamer backend; another backend chosen
-// through the environment reads the device itself.
+// Qt loads one media backend, the first time a player or an audio output is
+// made, and keeps it for the life of the process. Which one depends on the Qt
+// version, on what is installed and on QT_MEDIA_BACKEND, so we ask the process
+// which backend library it loaded rather than predict it.
+bool gstreamerBackendLoaded()
+{
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            if (!info->dlpi_name || !std::strstr(info->dlpi_name, "gstreamermediaplugin"))
+                return 0;
+            *static_cast<bool *>(data) = true;
+            return 1;
+        },
+        &found);
+    return found;
+}
+
+// Our element serves only Qt's GStreamer backend; any other backend reads the
+// device itself. Asked once a player exists, so the backend is loaded.
 bool useOwnElement()
 {
-    static const bool registered = [] {
-        const QByteArray backend = qgetenv("QT_MEDIA_BACKEND");
-        if (!backend.isEmpty() && backend != "gstreamer")
-            return false;
-        return gst_init_check(nullptr, nullptr, nullptr)
-            && gst_element_register(nullptr, "cinevaultmemorysrc", GST_RANK_PRIMARY, memory_src_get_type());
-    }();
+    static const bool registered = gstreamerBackendLoaded() && gst_init_check(nullptr, nullptr, nullptr)
+        && gst_element_register(nullptr, "cinevaultmemorysrc", GST_RANK_PRIMARY, memory_src_get_type());
     return registered;
 }
 
