@@ -282,7 +282,12 @@ void PlayerWindow::applyResumePosition()
     // entry; the resume position belongs to the one being loaded.
     if (resumePositionMs < 0 || busy)
         return;
-    // The backend ignores seeks until the paused pipeline reports that it can
+    // Backends drop a seek made while the medium is still loading, even one
+    // they already call seekable (FFmpeg's does); LoadedMedia brings us back.
+    const QMediaPlayer::MediaStatus s = playbackPlayer->mediaStatus();
+    if (s == QMediaPlayer::NoMedia || s == QMediaPlayer::LoadingMedia)
+        return;
+    // GStreamer's ignores seeks until the paused pipeline reports that it can
     // seek; seekableChanged brings us back here then.
     if (!playbackPlayer->isSeekable()) {
         playbackPlayer->pause();

@@ -260,12 +260,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
         QCOMPARE(w->resumePositionMs, -1);
 
-        // The first picture shown is the one at the resume point.
+        // The first picture shown is the one at the resume point; FFmpeg's
+        // backend may first show the frame just before it (the clips have
+        // 25 frames a second).
         const qint64 duration = w->playbackPlayer->duration();
         const qint64 target = expectedMs < 0 ? duration + expectedMs : expectedMs;
         QTRY_VERIFY(!frames.isEmpty());
-        const auto frame = frames.first().first().value<QVideoFrame>();
-        QCOMPARE(frame.startTime() / 1000, target);
+        const qint64 shownMs = frames.first().first().value<QVideoFrame>().startTime() / 1000;
+        QVERIFY2(shownMs <= target && target - shownMs <= 40,
+                 qPrintable(QStringLiteral("shown %1 ms, resumed to %2 ms").arg(shownMs).arg(target)));
     }
 
     void canvasPaintsFramesAndClears()
