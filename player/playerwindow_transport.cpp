@@ -103,6 +103,11 @@ void PlayerWindow::showMediaError(const QString &errorString)
     if (errorString.isEmpty())
         return;
     // A reason recorded by the encrypted playback wins over the backend's text.
+    // Without one, the passphrase was right and every chunk read so far was
+    // authentic: the backend's "could not open file" would send the user
+    // looking for a damaged container.
+    if (statusKey.isEmpty() && playbackDevice)
+        statusKey = QStringLiteral("encrypted.unplayable");
     statusDetail = statusKey.isEmpty() ? errorString : text(statusKey);
     showStatus();
     // The backend may stay in its playing state on a medium it cannot play;

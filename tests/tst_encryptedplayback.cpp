@@ -276,6 +276,26 @@ private slots:
         QVERIFY(!w->videoSurface->currentFrame().isValid());
     }
 
+    // The passphrase was right and nothing was altered, but what the
+    // container holds is no medium: the message must not blame the file.
+    void unplayableContentIsNotCalledDamaged()
+    {
+        const QString notes = dir.filePath(QStringLiteral("notes.mp4"));
+        QFile text(notes);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        QVERIFY(text.write(QByteArray("These are notes, not a video.\n").repeated(4000)) > 0);
+        text.close();
+        const QString sealed = dir.filePath(QStringLiteral("notes.lockclip"));
+        QVERIFY(vcrypt::encryptFile(notes, sealed, vcrypt::Passphrase(rightPassword), {}, nullptr).ok());
+
+        QVERIFY(saveDefaultPassword(rightPassword));
+        PlayerWindow *w = openWindow();
+        w->openFiles({sealed}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusKey, QStringLiteral("encrypted.unplayable"), 30000);
+        QCOMPARE(w->status->text(), w->text(QStringLiteral("status.playbackFailed"))
+                                        .arg(w->text(QStringLiteral("encrypted.unplayable"))));
+    }
+
     // Seeks in quick succession, as when a user clicks about the slider: the
     // demuxer must keep getting the bytes it asks for, so the container
     // plays on rather than ending early or failing.
