@@ -228,14 +228,29 @@ void wipeSecret(QByteArray &secret)
     secret.clear();
 }
 
+namespace {
+
+// Callers check the header's size before they read a field; the check here
+// says so to the compiler too, which otherwise warns of a read past the end
+// of an empty array, and reads nothing should a caller ever forget.
+template<typename Field>
+Field headerField(const QByteArray &header, int offset)
+{
+    if (offset < 0 || header.size() < offset + qsizetype(sizeof(Field)))
+        return 0;
+    return qFromLittleEndian<Field>(header.constData() + offset);
+}
+
+} // namespace
+
 quint32 field32(const QByteArray &header, int offset)
 {
-    return qFromLittleEndian<quint32>(header.constData() + offset);
+    return headerField<quint32>(header, offset);
 }
 
 quint64 field64(const QByteArray &header, int offset)
 {
-    return qFromLittleEndian<quint64>(header.constData() + offset);
+    return headerField<quint64>(header, offset);
 }
 
 Result fail(const char *key, const QString &detail)
