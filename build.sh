@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and then runs the player or every test.
 #   ./build.sh run [MEDIA_FILE]   build and start the player
 #   ./build.sh test               build and run every test (also under ASan/UBSan)
+#   ./build.sh test --skip-sanitizers   the same without the ASan/UBSan and fuzz runs
 #   ./build.sh package            build the Debian package and check it with lintian
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -41,7 +42,10 @@ run)
     exec ./build/app/cinevault "$@"
     ;;
 test)
-    install_missing "${build_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}"
+    sanitizers=yes
+    [ "${2:-}" = --skip-sanitizers ] && sanitizers=no
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    [ $sanitizers = no ] || install_missing "${fuzz_packages[@]}"
     configure_and_build build all
     # The tests get a credential store of their own, never the user's: a
     # private session bus with a keyring daemon unlocked for this run, whose
@@ -62,6 +66,7 @@ test)
             sleep 0.2
         done
         cd build && ctest --output-on-failure --timeout 600' keyring "$keyring_dir" </dev/null
+    [ $sanitizers = yes ] || exit 0
     # The container code once more under AddressSanitizer and UBSan.
     configure_and_build build-sanitize crypto_tests -DCINEVAULT_SANITIZE=ON -DCINEVAULT_CONTAINER_ONLY=ON
     (cd build-sanitize && ctest --output-on-failure --timeout 1200 -L crypto)
