@@ -254,10 +254,15 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     emptyState->hide();
     updateWindowTitle();
 
-    // The backend's own words for a file that has gone mean little to a user.
+    // Without a media backend (none installed, or QT_MEDIA_BACKEND names a
+    // missing one) the player stays silent; the backend's own words for a
+    // file that has gone mean little to a user.
     const QString path = playlistPaths.at(index);
-    if (!isReadableFile(path)) {
-        statusKey = QStringLiteral("status.fileUnavailable");
+    const QString unplayable = !playbackPlayer->isAvailable() ? QStringLiteral("status.noMediaBackend")
+        : !isReadableFile(path)                               ? QStringLiteral("status.fileUnavailable")
+                                                              : QString();
+    if (!unplayable.isEmpty()) {
+        statusKey = unplayable;
         statusDetail = text(statusKey);
         showStatus();
         busy = false;

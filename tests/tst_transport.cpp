@@ -8,11 +8,13 @@
 #include "testsettings.h"
 #include "videocanvas.h"
 
+#include <QApplication>
 #include <QAudioOutput>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMediaPlayer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
@@ -22,7 +24,27 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <cstdio>
 #include <memory>
+
+namespace {
+
+constexpr char noBackendProbe[] = "--no-backend-probe";
+
+// Runs in a child process whose QT_MEDIA_BACKEND names no backend there is:
+// loads the clip and prints whether the player has a backend and which
+// status the window shows.
+int runNoBackendProbe(int argc, char **argv)
+{
+    qputenv("QT_MEDIA_BACKEND", "none");
+    QApplication app(argc, argv);
+    PlayerWindow window(QString::fromLocal8Bit(argv[2]));
+    window.openFiles({QString::fromLocal8Bit(argv[3])}, false);
+    std::printf("available=%d status=%s\n", int(window.playbackPlayer->isAvailable()), qPrintable(window.statusKey));
+    return 0;
+}
+
+} // namespace
 
 class TransportTest : public QObject
 {
@@ -271,6 +293,20 @@ private slots:
                  qPrintable(QStringLiteral("shown %1 ms, resumed to %2 ms").arg(shownMs).arg(target)));
     }
 
+    // Nothing can play without a backend, and the backend itself says nothing.
+    void missingBackendIsSaid()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QLatin1String(noBackendProbe), writeTestSettings(dir.path(), {}), shortClip});
+        QVERIFY(child.waitForFinished(60000));
+        // Qt 6.4 stops the whole process when the backend named is missing.
+        if (child.exitStatus() == QProcess::CrashExit)
+            QSKIP("This Qt ends the program itself when it has no backend");
+        const QByteArray report = child.readAllStandardOutput().trimmed();
+        QCOMPARE(report, QByteArray("available=0 status=status.noMediaBackend"));
+    }
+
     void canvasPaintsFramesAndClears()
     {
         auto w = window();
@@ -399,5 +435,12 @@ private slots:
 
 };
 
-QTEST_MAIN(TransportTest)
+int main(int argc, char **argv)
+{
+    if (argc > 3 && qstrcmp(argv[1], noBackendProbe) == 0)
+        return runNoBackendProbe(argc, argv);
+    QApplication app(argc, argv);
+    TransportTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_transport.moc"
