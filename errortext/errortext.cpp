@@ -44,7 +44,7 @@ QString operationTextKey(const QString &errorKey)
         {error::write, "operation.writeError"},
         {error::read, "operation.readError"},
         {error::crypto, "operation.cryptoError"},
-        {error::name, "operation.cryptoError"},
+        {error::name, "operation.nameTooLong"},
         {error::exists, "operation.outputExists"},
         {error::samePath, "operation.outputExists"},
         {error::changed, "operation.sourceChanged"},
