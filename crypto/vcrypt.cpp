@@ -243,6 +243,17 @@ Result fail(const char *key, const QString &detail)
     return Result{QString::fromLatin1(key), detail};
 }
 
+bool cancelled(const std::atomic<bool> *cancel)
+{
+    return cancel && cancel->load();
+}
+
+void reportProgress(const Progress &progress, qint64 done, qint64 total)
+{
+    if (progress)
+        progress(done, total);
+}
+
 QString readFailure(const QFileDevice &file)
 {
     return file.error() == QFileDevice::NoError ? QStringLiteral("Unexpected end of file") : file.errorString();

@@ -73,6 +73,10 @@ void erase(void *data, std::size_t size);
 // its size by an earlier shrink, and empties it, keeping the allocation for reuse.
 void wipe(QByteArray &buffer);
 Result fail(const char *key, const QString &detail = QString());
+// Whether the caller asked to stop; cancel may be null.
+bool cancelled(const std::atomic<bool> *cancel);
+// Calls progress, unless the caller passed none.
+void reportProgress(const Progress &progress, qint64 done, qint64 total);
 // Why a read returned fewer bytes than asked: the system's error, or the
 // end of a file that is shorter than expected.
 QString readFailure(const QFileDevice &file);
