@@ -174,8 +174,7 @@ Result encryptFile(const QString &source, const QString &target, const Passphras
 
     Key key;
     reportProgress(progress, 0, qint64(size));
-    if (!derive(password, header.mid(saltOffset, saltSize), key))
-        return fail(error::crypto);
+    derive(password, header.mid(saltOffset, saltSize), key);
     QByteArray tag;
     if (!headerTag(true, key, header, tag))
         return fail(error::crypto);

@@ -136,12 +136,11 @@ bool validPassword(const QString &password)
     return clusters >= minPasswordClusters && clusters <= maxPasswordClusters;
 }
 
-bool derive(const Passphrase &password, const QByteArray &salt, Key &key)
+void derive(const Passphrase &password, const QByteArray &salt, Key &key)
 {
     QByteArray utf8 = password.text().toUtf8();
     pbkdf2(utf8, salt, derivationIterations, key.bytes);
     wipe(utf8);
-    return true;
 }
 
 QByteArray nonce(const QByteArray &header, quint64 index)

@@ -99,7 +99,8 @@ void seal(QByteArray &header, QByteArray &body, bool chunksToo)
 {
     Key key;
     QByteArray tag;
-    if (!derive(password, header.mid(saltOffset, saltSize), key) || !headerTag(true, key, header, tag))
+    derive(password, header.mid(saltOffset, saltSize), key);
+    if (!headerTag(true, key, header, tag))
         return;
     std::memcpy(header.data() + headerTagOffset, tag.constData(), tagSize);
     if (!chunksToo)

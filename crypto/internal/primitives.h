@@ -53,8 +53,10 @@ void setField(QByteArray &header, int offset, T value)
     qToLittleEndian(value, header.data() + offset);
 }
 
-// PBKDF2-HMAC-SHA-256 of the UTF-8 passphrase over the salt into key.
-bool derive(const Passphrase &password, const QByteArray &salt, Key &key);
+// PBKDF2-HMAC-SHA-256 of the UTF-8 passphrase over the salt into key. It
+// cannot fail: the hashing runs on state of its own, with no call that can
+// be refused.
+void derive(const Passphrase &password, const QByteArray &salt, Key &key);
 // The nonce prefix of header followed by index big-endian.
 QByteArray nonce(const QByteArray &header, quint64 index);
 // One AES-256-GCM operation on raw memory: output has room for the length
