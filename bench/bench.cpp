@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -156,14 +157,21 @@ double measureDurableWrite(const QString &target, qint64 bytes)
     return megabytesPerSecond(bytes, seconds);
 }
 
-double measureDerivation()
+// Seconds of the key derivation, the container's own (true) or OpenSSL's
+// PBKDF2 on the same input, which shows what its low-level path still gains.
+double measureDerivation(bool own)
 {
     const QByteArray salt(vcrypt::saltSize, '\0');
+    const QByteArray utf8 = passphrase.text().toUtf8();
     vcrypt::Key key;
     double best = 1e9;
     for (int run = 0; run < runs; ++run) {
         const Stopwatch watch;
-        vcrypt::derive(passphrase, salt, key);
+        if (own)
+            vcrypt::derive(passphrase, salt, key);
+        else
+            PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                              int(salt.size()), int(vcrypt::iterationCount), EVP_sha256(), vcrypt::keySize, key.bytes);
         best = std::min(best, watch.seconds());
     }
     return best;
@@ -410,7 +418,8 @@ int main(int argc, char **argv)
     const double cipher = bestOf([&] { return measureCipher(bytes); });
     const double durable =
         bestOf([&] { return measureDurableWrite(dir.filePath(QStringLiteral("durable.bin")), bytes); });
-    const double derivation = measureDerivation();
+    const double derivation = measureDerivation(true);
+    const double openSslDerivation = measureDerivation(false);
 
     const QString container = dir.filePath(QStringLiteral("source.bin.lockclip"));
     const JobFigures encryption = measureEncryption(dir, source, container, bytes);
@@ -435,6 +444,7 @@ int main(int argc, char **argv)
     line("R  QFile read of the container, 1 MiB pieces", rate(read));
     line("D  durable write: 1 MiB pieces to a new file, then fdatasync", rate(durable));
     line("K  key derivation, PBKDF2-HMAC-SHA-256 600000 iterations", QStringLiteral("%1 s").arg(derivation, 8, 'f', 3));
+    line("K2 the same through OpenSSL's PKCS5_PBKDF2_HMAC", QStringLiteral("%1 s").arg(openSslDerivation, 8, 'f', 3));
 
     std::printf("\nContainer (key derivation excluded)\n");
     line("encryptFile", jobLine(encryption));

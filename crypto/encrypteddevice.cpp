@@ -61,15 +61,6 @@ QString EncryptedDevice::originalName() const
     return reader ? reader->originalName() : QString();
 }
 
-qint64 EncryptedDevice::cachedBytes() const
-{
-    QMutexLocker lock(&mutex);
-    qint64 total = 0;
-    for (const CacheEntry &entry : cache)
-        total += entry.plaintext.size();
-    return total;
-}
-
 bool EncryptedDevice::hasMarker(const QString &path)
 {
     QFile file(path);

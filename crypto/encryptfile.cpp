@@ -17,17 +17,6 @@ namespace vcrypt {
 
 namespace {
 
-bool cancelled(const std::atomic<bool> *cancel)
-{
-    return cancel && cancel->load();
-}
-
-void report(const Progress &progress, qint64 done, qint64 total)
-{
-    if (progress)
-        progress(done, total);
-}
-
 // A name of our own choosing is numbered onto a free one when published, so
 // only a target the caller named can be refused.
 Result checkTarget(const QString &source, const QString &target, const QString *writtenPath)
@@ -116,7 +105,7 @@ Result writeContainer(QFile &input, OutputFile &output, const Key &key, const QB
         if (Result result = writeOut(output, writeback, record.constData(), length + tagSize); !result.ok())
             return result;
         done += quint64(length);
-        report(progress, qint64(done), qint64(size));
+        reportProgress(progress, qint64(done), qint64(size));
     }
     return writeback.finish();
 }
@@ -126,7 +115,7 @@ Result writePlaintext(Reader &reader, OutputFile &output, const Progress &progre
                       const std::atomic<bool> *cancel)
 {
     const qint64 total = qint64(reader.size());
-    report(progress, 0, total);
+    reportProgress(progress, 0, total);
     Writeback writeback(output.handle());
     // Each chunk is decrypted over the one before; one erase when the job
     // ends wipes every plaintext byte the buffer ever held.
@@ -141,7 +130,7 @@ Result writePlaintext(Reader &reader, OutputFile &output, const Progress &progre
         if (Result result = writeOut(output, writeback, plaintext.constData(), plaintext.size()); !result.ok())
             return result;
         done += plaintext.size();
-        report(progress, done, total);
+        reportProgress(progress, done, total);
     }
     return writeback.finish();
 }
@@ -184,9 +173,8 @@ Result encryptFile(const QString &source, const QString &target, const Passphras
         return fail(error::crypto);
 
     Key key;
-    report(progress, 0, qint64(size));
-    if (!derive(password, header.mid(saltOffset, saltSize), key))
-        return fail(error::crypto);
+    reportProgress(progress, 0, qint64(size));
+    derive(password, header.mid(saltOffset, saltSize), key);
     QByteArray tag;
     if (!headerTag(true, key, header, tag))
         return fail(error::crypto);

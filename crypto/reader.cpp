@@ -59,8 +59,7 @@ Result Reader::open(const QString &path, const Passphrase &password)
     if (!headerConsistent(d->header, quint64(d->file.size())))
         return fail(error::format);
 
-    if (!derive(password, d->header.mid(saltOffset, saltSize), d->key))
-        return fail(error::crypto);
+    derive(password, d->header.mid(saltOffset, saltSize), d->key);
     QByteArray tag = d->header.mid(headerTagOffset, tagSize);
     if (!headerTag(false, d->key, d->header, tag))
         return fail(error::auth);

@@ -4,11 +4,22 @@
 #include <QTextBoundaryFinder>
 
 // The key derivation drives SHA-256 block by block through the low-level
-// calls, which OpenSSL 3 marks deprecated but still provides.
+// calls, which OpenSSL 3 marks deprecated but still provides. They stay on
+// purpose: the supported ways are much slower at 600000 iterations, because
+// each copy of a hash state there is a heap duplicate behind a provider call
+// rather than a struct copy. In processor time on OpenSSL 3.0 (x86-64 with
+// SHA extensions): 0.061 s here, 0.096 s with EVP_MD_CTX_copy_ex of the
+// prepared pad states, 0.12 s with a reused EVP_MAC context, 0.15 s with
+// PKCS5_PBKDF2_HMAC (cinevault-bench shows it as K2 beside K). The
+// known-answer tests in tst_primitives hold this path to PKCS5_PBKDF2_HMAC
+// byte for byte; an OpenSSL built without the calls stops the build here.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+#ifdef OPENSSL_NO_DEPRECATED_3_0
+#error "This OpenSSL lacks the low-level SHA-256 calls of the key derivation: move pbkdf2 to EVP_MD_CTX_copy_ex."
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -136,12 +147,11 @@ bool validPassword(const QString &password)
     return clusters >= minPasswordClusters && clusters <= maxPasswordClusters;
 }
 
-bool derive(const Passphrase &password, const QByteArray &salt, Key &key)
+void derive(const Passphrase &password, const QByteArray &salt, Key &key)
 {
     QByteArray utf8 = password.text().toUtf8();
     pbkdf2(utf8, salt, derivationIterations, key.bytes);
     wipe(utf8);
-    return true;
 }
 
 QByteArray nonce(const QByteArray &header, quint64 index)
@@ -256,6 +266,17 @@ quint64 field64(const QByteArray &header, int offset)
 Result fail(const char *key, const QString &detail)
 {
     return Result{QString::fromLatin1(key), detail};
+}
+
+bool cancelled(const std::atomic<bool> *cancel)
+{
+    return cancel && cancel->load();
+}
+
+void reportProgress(const Progress &progress, qint64 done, qint64 total)
+{
+    if (progress)
+        progress(done, total);
 }
 
 QString readFailure(const QFileDevice &file)

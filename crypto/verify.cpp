@@ -17,11 +17,11 @@ Result verifyFile(const QString &path, const Passphrase &password, const Progres
     report.chunkCount = reader.chunkCount();
 
     const qint64 total = qint64(report.size);
-    progress(0, total);
+    reportProgress(progress, 0, total);
     Result firstFailure;
     QByteArray plaintext;
     for (quint64 index = 0; index < report.chunkCount; ++index) {
-        if (cancel && cancel->load()) {
+        if (cancelled(cancel)) {
             wipe(plaintext);
             return fail(error::cancelled);
         }
@@ -30,9 +30,10 @@ Result verifyFile(const QString &path, const Passphrase &password, const Progres
             ++report.damaged;
             if (firstFailure.ok())
                 firstFailure = chunk;
-            failed(index, chunk);
+            if (failed)
+                failed(index, chunk);
         }
-        progress(qMin(total, qint64(index + 1) * chunkSize), total);
+        reportProgress(progress, qMin(total, qint64(index + 1) * chunkSize), total);
     }
     wipe(plaintext);
     return firstFailure;

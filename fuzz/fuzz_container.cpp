@@ -8,6 +8,7 @@
 // the checks a random file never passes.
 #include "diskpath.h"
 #include "encrypteddevice.h"
+#include "encrypteddeviceprobe.h"
 #include "outputfile.h"
 #include "outputname.h"
 #include "primitives.h"
@@ -99,7 +100,8 @@ void seal(QByteArray &header, QByteArray &body, bool chunksToo)
 {
     Key key;
     QByteArray tag;
-    if (!derive(password, header.mid(saltOffset, saltSize), key) || !headerTag(true, key, header, tag))
+    derive(password, header.mid(saltOffset, saltSize), key);
+    if (!headerTag(true, key, header, tag))
         return;
     std::memcpy(header.data() + headerTagOffset, tag.constData(), tagSize);
     if (!chunksToo)
@@ -165,7 +167,7 @@ void driveDevice(const QString &path, const Result &opened, const QByteArray &sc
         const QByteArray got = device.read(wanted);
         require(!plaintext || got == plaintext->mid(start, wanted), "the device reads what the reader decrypts");
     }
-    require(device.cachedBytes() <= 4 * chunkSize, "at most four chunks cached");
+    require(EncryptedDeviceProbe::cachedBytes(device) <= 4 * chunkSize, "at most four chunks cached");
 }
 
 // The output-name rules: whatever was stored, the output is a new file

@@ -34,7 +34,7 @@ std::unique_ptr<EncryptedDevice> unlockWith(const QString &path, const vcrypt::P
 
 QString PlayerWindow::encryptedErrorKey(const QString &errorKey)
 {
-    return vcrypt::playbackTextKey(errorKey);
+    return errortext::playbackTextKey(errorKey);
 }
 
 EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
@@ -45,8 +45,8 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         vcrypt::Result result;
         if (auto device = unlockWith(path, defaultPassword, result))
             return device.release();
-        const bool rejected = result.errorKey == QLatin1String("error.auth")
-            || result.errorKey == QLatin1String("error.password");
+        const bool rejected = result.errorKey == QLatin1String(vcrypt::error::auth)
+            || result.errorKey == QLatin1String(vcrypt::error::password);
         message = text(rejected ? QStringLiteral("encrypted.defaultFailed") : encryptedErrorKey(result.errorKey));
     }
 
@@ -114,8 +114,8 @@ void PlayerWindow::encryptedPlaybackFailed(const QString &errorKey)
 {
     // A chunk that fails its check while playing cannot be retried the way a
     // passphrase can: it has its own words.
-    statusKey = errorKey == QLatin1String("error.auth") ? QStringLiteral("encrypted.damaged")
-                                                        : encryptedErrorKey(errorKey);
+    statusKey = errorKey == QLatin1String(vcrypt::error::auth) ? QStringLiteral("encrypted.damaged")
+                                                               : encryptedErrorKey(errorKey);
     statusDetail = text(statusKey);
     // The player keeps the failed device, which refuses further reads.
     playbackPlayer->stop();

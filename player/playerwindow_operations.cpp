@@ -266,7 +266,7 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
     if (result.ok()) {
         insertAfterSource(index, output);
     } else {
-        const QString key = vcrypt::operationTextKey(result.errorKey);
+        const QString key = errortext::operationTextKey(result.errorKey);
         if (!key.isEmpty())
             showOperationError(text(key));
     }

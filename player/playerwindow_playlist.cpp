@@ -239,7 +239,7 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
         return;
 
     clickTimer.stop();
-    busy = true;
+    const auto job = beginPlaylistJob();
     noticeTimer.stop();
     playlistNotice->hide();
 
@@ -265,22 +265,18 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
         statusKey = unplayable;
         statusDetail = text(statusKey);
         showStatus();
-        busy = false;
         return;
     }
     // Tested on the file as it is now: the row's flag may be stale.
     if (EncryptedDevice::hasMarker(path)) {
-        if (!loadEncryptedEntry(path)) {
-            busy = false;
+        if (!loadEncryptedEntry(path))
             return;
-        }
     } else {
         playbackPlayer->setSource(QUrl::fromLocalFile(path));
     }
     // A resume position is applied, and play started, once the medium has loaded.
     if (positionMs < 0)
         playbackPlayer->play();
-    busy = false;
 }
 
 void PlayerWindow::chooseFile()

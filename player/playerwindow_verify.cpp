@@ -65,7 +65,7 @@ void PlayerWindow::verifyPlaylistFile(int index)
                         .arg(report.chunkCount));
         return;
     }
-    const QString key = vcrypt::operationTextKey(result.errorKey);
+    const QString key = errortext::operationTextKey(result.errorKey);
     if (key.isEmpty())
         return; // cancelled: nothing to say, nothing was written
     if (report.damaged > 0) {

@@ -104,8 +104,8 @@ inline QString emptyContainerNamed(const QByteArray &storedName, const QString &
     vcrypt::setField<quint32>(header, vcrypt::nameLengthOffset, quint32(storedName.size()));
     vcrypt::Key key;
     QByteArray tag;
-    if (!vcrypt::derive(vcrypt::Passphrase(password), header.mid(vcrypt::saltOffset, vcrypt::saltSize), key)
-        || !vcrypt::headerTag(true, key, header, tag))
+    vcrypt::derive(vcrypt::Passphrase(password), header.mid(vcrypt::saltOffset, vcrypt::saltSize), key);
+    if (!vcrypt::headerTag(true, key, header, tag))
         return {};
     header.replace(vcrypt::headerTagOffset, vcrypt::tagSize, tag);
     return patchFile(path, 0, header) ? path : QString();

@@ -16,7 +16,7 @@ inline void addErrorTextKeyRows()
     QTest::newRow("read") << "error.read" << "operation.readError" << "encrypted.readError";
     QTest::newRow("format") << "error.format" << "encrypted.formatError" << "encrypted.formatError";
     QTest::newRow("crypto") << "error.crypto" << "operation.cryptoError" << "encrypted.cryptoError";
-    QTest::newRow("name") << "error.name" << "operation.cryptoError" << "encrypted.cryptoError";
+    QTest::newRow("name") << "error.name" << "operation.nameTooLong" << "encrypted.cryptoError";
     QTest::newRow("auth") << "error.auth" << "encrypted.authFailed" << "encrypted.authFailed";
     QTest::newRow("write") << "error.write" << "operation.writeError" << "encrypted.cryptoError";
     QTest::newRow("exists") << "error.exists" << "operation.outputExists" << "encrypted.cryptoError";

@@ -3,6 +3,7 @@
 
 #include "containerfixtures.h"
 #include "encrypteddevice.h"
+#include "encrypteddeviceprobe.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -108,7 +109,7 @@ void TestEncryptedDevice::seekBounds()
     QVERIFY(!device->seek(-1));
     QCOMPARE(device->pos(), plainSize);
     QVERIFY(device->seek(3 * MiB));
-    QCOMPARE(device->cachedBytes(), qint64(0)); // seeking decrypts nothing
+    QCOMPARE(EncryptedDeviceProbe::cachedBytes(*device), qint64(0)); // seeking decrypts nothing
     QCOMPARE(device->read(4), plaintext.mid(3 * MiB, 4));
 }
 
@@ -118,7 +119,7 @@ void TestEncryptedDevice::sequentialReadInOddPieces()
     QByteArray all;
     for (QByteArray piece; !(piece = device->read(65536 + 7)).isEmpty();) {
         all += piece;
-        QVERIFY(device->cachedBytes() <= 4 * MiB);
+        QVERIFY(EncryptedDeviceProbe::cachedBytes(*device) <= 4 * MiB);
     }
     QVERIFY(all == plaintext);
     QVERIFY(device->atEnd());
@@ -150,7 +151,7 @@ void TestEncryptedDevice::wholeChunkReads()
     QCOMPARE(device->read(buffer.data(), length), length);
     QVERIFY(buffer == plaintext.mid(start, length));
     QCOMPARE(device->pos(), start + length);
-    QCOMPARE(device->cachedBytes(), cached);
+    QCOMPARE(EncryptedDeviceProbe::cachedBytes(*device), cached);
 }
 
 void TestEncryptedDevice::cachedChunkServedToWholeChunkRead()
@@ -166,7 +167,7 @@ void TestEncryptedDevice::cachedChunkServedToWholeChunkRead()
 
     QVERIFY(device.seek(MiB));
     QVERIFY(device.read(MiB) == plaintext.mid(MiB, MiB));
-    QCOMPARE(device.cachedBytes(), MiB);
+    QCOMPARE(EncryptedDeviceProbe::cachedBytes(device), MiB);
 }
 
 void TestEncryptedDevice::failedWholeChunkReadLeavesNoPlaintext()
@@ -200,7 +201,7 @@ void TestEncryptedDevice::cacheOrderAndEviction()
     };
     for (int chunk = 0; chunk <= 4; ++chunk)
         QCOMPARE(readChunk(chunk), plaintext.mid(chunk * MiB + 5, 3));
-    QCOMPARE(device.cachedBytes(), 4 * MiB); // 4, 3, 2, 1
+    QCOMPARE(EncryptedDeviceProbe::cachedBytes(device), 4 * MiB); // 4, 3, 2, 1
     for (int chunk = 1; chunk <= 4; ++chunk)
         QVERIFY(flipByte(path, recordOffset(chunk) + 5));
 
@@ -211,7 +212,7 @@ void TestEncryptedDevice::cacheOrderAndEviction()
     QCOMPARE(failures.count(), 0);
     QCOMPARE(readChunk(2), QByteArray());
     QCOMPARE(failures.count(), 1);
-    QCOMPARE(device.cachedBytes(), qint64(0));
+    QCOMPARE(EncryptedDeviceProbe::cachedBytes(device), qint64(0));
 }
 
 void TestEncryptedDevice::failureSignalsOnce_data()
@@ -259,7 +260,7 @@ void TestEncryptedDevice::failureSignalsOnce()
     QCOMPARE(signalThread, reader.get());
     QCOMPARE(sizeSeenBySlot, plainSize);
     QCOMPARE(device.errorString(), errorKey);
-    QCOMPARE(device.cachedBytes(), qint64(0));
+    QCOMPARE(EncryptedDeviceProbe::cachedBytes(device), qint64(0));
 
     // Failed for good, silently: no reads, seeks or clones until closed.
     QCOMPARE(device.read(buffer.data(), 10), qint64(-1));
@@ -286,7 +287,7 @@ void TestEncryptedDevice::unlockRefusals()
              QStringLiteral("error.auth"));
     QVERIFY(!device->isOpen());
     QCOMPARE(device->size(), qint64(0));
-    QCOMPARE(device->cachedBytes(), qint64(0));
+    QCOMPARE(EncryptedDeviceProbe::cachedBytes(*device), qint64(0));
     QVERIFY(!device->seek(0));
     QVERIFY(!device->cloneUnlocked());
     QCOMPARE(device->unlock(container, vcrypt::Passphrase(QStringLiteral("abc"))).errorKey,
@@ -347,7 +348,7 @@ void TestEncryptedDevice::ownerWorksWhileAnotherThreadReads()
         while (reads < 3 * round + 2) {
             QCOMPARE(device->size(), qint64(plaintext.size()));
             QCOMPARE(device->originalName(), QStringLiteral("movie.mkv"));
-            QVERIFY(device->cachedBytes() <= 4 * MiB);
+            QVERIFY(EncryptedDeviceProbe::cachedBytes(*device) <= 4 * MiB);
             const std::unique_ptr<EncryptedDevice> clone = device->cloneUnlocked();
             QVERIFY(clone);
             QVERIFY(clone->read(1000) == plaintext.left(1000));
@@ -358,7 +359,7 @@ void TestEncryptedDevice::ownerWorksWhileAnotherThreadReads()
         device->close();
         QVERIFY(!wrong);
         QVERIFY(!device->isOpen());
-        QCOMPARE(device->cachedBytes(), qint64(0));
+        QCOMPARE(EncryptedDeviceProbe::cachedBytes(*device), qint64(0));
     }
 }
 

@@ -86,7 +86,7 @@ private slots:
         QFETCH(QString, errorKey);
         QFETCH(QString, operationKey);
         QFETCH(QString, playbackKey);
-        QCOMPARE(vcrypt::operationTextKey(errorKey), operationKey);
+        QCOMPARE(errortext::operationTextKey(errorKey), operationKey);
         QCOMPARE(PlayerWindow::encryptedErrorKey(errorKey), playbackKey);
     }
 

@@ -224,8 +224,8 @@ void TestOutputName::errorTextKeys()
     QFETCH(QString, errorKey);
     QFETCH(QString, operationKey);
     QFETCH(QString, playbackKey);
-    QCOMPARE(vcrypt::operationTextKey(errorKey), operationKey);
-    QCOMPARE(vcrypt::playbackTextKey(errorKey), playbackKey);
+    QCOMPARE(errortext::operationTextKey(errorKey), operationKey);
+    QCOMPARE(errortext::playbackTextKey(errorKey), playbackKey);
 }
 
 QTEST_GUILESS_MAIN(TestOutputName)

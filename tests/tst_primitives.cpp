@@ -153,7 +153,7 @@ void TestPrimitives::deriveMatchesReference()
                               int(salt.size()), int(iterationCount), EVP_sha256(), keySize, expected)
             == 1);
     Key key;
-    QVERIFY(derive(Passphrase(password), salt, key));
+    derive(Passphrase(password), salt, key);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(key.bytes), keySize),
              QByteArray(reinterpret_cast<const char *>(expected), keySize));
 }
@@ -165,8 +165,7 @@ void TestPrimitives::deriveKnownAnswer()
     const QByteArray expected =
         QByteArray::fromHex("F89AFA28AC83BDEE9911D6DAA254E6740AB0DE556268B9EA85B9CEB0D4B652C9");
     Key key;
-    QVERIFY(derive(Passphrase(QStringLiteral("Zürich-🎬-night")), QByteArray::fromHex("8f1e2d3c4b5a69788796a5b4c3d2e1f0"),
-                   key));
+    derive(Passphrase(QStringLiteral("Zürich-🎬-night")), QByteArray::fromHex("8f1e2d3c4b5a69788796a5b4c3d2e1f0"), key);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(key.bytes), keySize), expected);
 }
 

@@ -1,8 +1,10 @@
 // Opening containers and reading their chunks: structural refusals, any
-// altered header byte, moved or altered chunk records, and clones.
+// altered header byte, moved or altered chunk records, clones, and the check
+// of a whole container.
 
 #include "containerfixtures.h"
 #include "reader.h"
+#include "verify.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +40,7 @@ private slots:
     void clones();
     void reusedBufferKeepsNoOldPlaintext();
     void unopenedReader();
+    void verifyWithoutCallbacks();
 
 private:
     QTemporaryDir fixtures;
@@ -269,6 +272,21 @@ void TestReader::unopenedReader()
     QVERIFY(output.isEmpty());
     QVERIFY(!reader.cloneUnlocked());
     QCOMPARE(reader.size(), quint64(0));
+}
+
+// Progress and the per-chunk report are optional: a check without them
+// still reads every chunk and counts the damage.
+void TestReader::verifyWithoutCallbacks()
+{
+    const QString damaged = copyInto(first, work->path());
+    QVERIFY(flipByte(damaged, recordOffset(1) + 1000100));
+    vcrypt::VerifyReport report;
+    const vcrypt::Result result =
+        vcrypt::verifyFile(damaged, vcrypt::Passphrase(passphrase), {}, nullptr, {}, report);
+    QCOMPARE(result.errorKey, QStringLiteral("error.auth"));
+    QCOMPARE(report.size, quint64(plainSize));
+    QCOMPARE(report.chunkCount, quint64(3));
+    QCOMPARE(report.damaged, quint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestReader)

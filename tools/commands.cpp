@@ -91,7 +91,7 @@ int runVerify(const Arguments &arguments, const vcrypt::Passphrase &passphrase, 
         printError(QStringLiteral("chunk %1 of %2: %3")
                        .arg(index + 1)
                        .arg(report.chunkCount)
-                       .arg(englishText(vcrypt::operationTextKey(failure.errorKey))));
+                       .arg(englishText(errortext::operationTextKey(failure.errorKey))));
     };
     const vcrypt::Result result = vcrypt::verifyFile(arguments.input, passphrase, progress, &interrupted, failed,
                                                      report);

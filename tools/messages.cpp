@@ -22,14 +22,15 @@ QJsonObject loadEnglishCatalogue()
 
 int exitCodeFor(const QString &errorKey)
 {
+    namespace error = vcrypt::error;
     static const struct
     {
         const char *errorKey;
         int code;
     } table[] = {
-        {"error.password", 3}, {"error.read", 4},    {"error.format", 5},    {"error.crypto", 6},
-        {"error.auth", 7},     {"error.write", 8},   {"error.exists", 9},    {"error.samePath", 10},
-        {"error.changed", 11}, {"error.name", 12},   {"error.cancelled", 130},
+        {error::password, 3}, {error::read, 4},    {error::format, 5},    {error::crypto, 6},
+        {error::auth, 7},     {error::write, 8},   {error::exists, 9},    {error::samePath, 10},
+        {error::changed, 11}, {error::name, 12},   {error::cancelled, 130},
     };
     if (errorKey.isEmpty())
         return exitSuccess;
@@ -54,7 +55,7 @@ void printError(const QString &message)
 
 int reportFailure(const vcrypt::Result &result)
 {
-    const QString textKey = vcrypt::operationTextKey(result.errorKey);
+    const QString textKey = errortext::operationTextKey(result.errorKey);
     QString message = textKey.isEmpty() ? QStringLiteral("Cancelled; nothing was written.")
                                         : englishText(textKey);
     if (!result.detail.isEmpty())

@@ -53,8 +53,10 @@ void setField(QByteArray &header, int offset, T value)
     qToLittleEndian(value, header.data() + offset);
 }
 
-// PBKDF2-HMAC-SHA-256 of the UTF-8 passphrase over the salt into key.
-bool derive(const Passphrase &password, const QByteArray &salt, Key &key);
+// PBKDF2-HMAC-SHA-256 of the UTF-8 passphrase over the salt into key. It
+// cannot fail: the hashing runs on state of its own, with no call that can
+// be refused.
+void derive(const Passphrase &password, const QByteArray &salt, Key &key);
 // The nonce prefix of header followed by index big-endian.
 QByteArray nonce(const QByteArray &header, quint64 index);
 // One AES-256-GCM operation on raw memory: output has room for the length
@@ -73,6 +75,10 @@ void erase(void *data, std::size_t size);
 // its size by an earlier shrink, and empties it, keeping the allocation for reuse.
 void wipe(QByteArray &buffer);
 Result fail(const char *key, const QString &detail = QString());
+// Whether the caller asked to stop; cancel may be null.
+bool cancelled(const std::atomic<bool> *cancel);
+// Calls progress, unless the caller passed none.
+void reportProgress(const Progress &progress, qint64 done, qint64 total);
 // Why a read returned fewer bytes than asked: the system's error, or the
 // end of a file that is shorter than expected.
 QString readFailure(const QFileDevice &file);

@@ -1,8 +1,12 @@
 #include "errortext.h"
 
-namespace vcrypt {
+#include "vcrypt.h"
+
+namespace errortext {
 
 namespace {
+
+namespace error = vcrypt::error;
 
 struct KeyMapping
 {
@@ -25,10 +29,10 @@ QString lookUp(const KeyMapping (&table)[N], const QString &errorKey, const QStr
 QString playbackTextKey(const QString &errorKey)
 {
     static const KeyMapping table[] = {
-        {"error.auth", "encrypted.authFailed"},
-        {"error.read", "encrypted.readError"},
-        {"error.password", "encrypted.passwordInvalid"},
-        {"error.format", "encrypted.formatError"},
+        {error::auth, "encrypted.authFailed"},
+        {error::read, "encrypted.readError"},
+        {error::password, "encrypted.passwordInvalid"},
+        {error::format, "encrypted.formatError"},
     };
     return lookUp(table, errorKey, QStringLiteral("encrypted.cryptoError"));
 }
@@ -36,16 +40,16 @@ QString playbackTextKey(const QString &errorKey)
 QString operationTextKey(const QString &errorKey)
 {
     static const KeyMapping table[] = {
-        {"error.cancelled", ""},
-        {"error.write", "operation.writeError"},
-        {"error.read", "operation.readError"},
-        {"error.crypto", "operation.cryptoError"},
-        {"error.name", "operation.cryptoError"},
-        {"error.exists", "operation.outputExists"},
-        {"error.samePath", "operation.outputExists"},
-        {"error.changed", "operation.sourceChanged"},
+        {error::cancelled, ""},
+        {error::write, "operation.writeError"},
+        {error::read, "operation.readError"},
+        {error::crypto, "operation.cryptoError"},
+        {error::name, "operation.nameTooLong"},
+        {error::exists, "operation.outputExists"},
+        {error::samePath, "operation.outputExists"},
+        {error::changed, "operation.sourceChanged"},
     };
     return lookUp(table, errorKey, playbackTextKey(errorKey));
 }
 
-} // namespace vcrypt
+} // namespace errortext

@@ -13,7 +13,7 @@
 // decrypted chunk by chunk in memory for a media player.
 //
 // Threads: one consumer thread reads and seeks while the owner's thread may
-// query size(), originalName() and cachedBytes() or make a clone; all of this
+// query size() and originalName() or make a clone; all of this
 // device's own state is guarded by its mutex. QIODevice::read, though, keeps
 // the base class's position and buffers outside that lock, before and after
 // it calls readData(), and close() resets them. So close(), unlock() and
@@ -30,7 +30,6 @@ public:
     vcrypt::Result unlock(const QString &path, const vcrypt::Passphrase &password);
     std::unique_ptr<EncryptedDevice> cloneUnlocked() const;
     QString originalName() const;
-    qint64 cachedBytes() const;
     static bool hasMarker(const QString &path);
 
     bool isSequential() const override;
@@ -48,6 +47,9 @@ protected:
     qint64 writeData(const char *data, qint64 size) override;
 
 private:
+    // The tests and the fuzzer look inside (internal/encrypteddeviceprobe.h).
+    friend struct EncryptedDeviceProbe;
+
     struct CacheEntry
     {
         quint64 index = 0;

@@ -5,7 +5,7 @@
 // Which catalogue text words a container error key, shared by the player and
 // the command-line tool so both word their failures the same way. The
 // container code only names errors; the words belong to the interface.
-namespace vcrypt {
+namespace errortext {
 
 // The catalogue key of the message for a container that cannot be opened or
 // played (for instance "error.auth" -> "encrypted.authFailed").
@@ -15,4 +15,4 @@ QString playbackTextKey(const QString &errorKey);
 // empty for "error.cancelled", which is not an error to report.
 QString operationTextKey(const QString &errorKey);
 
-} // namespace vcrypt
+} // namespace errortext
