@@ -1,4 +1,5 @@
 #include "primitives.h"
+#include "seams.h"
 
 #include <QCryptographicHash>
 #include <QTextBoundaryFinder>
@@ -202,6 +203,8 @@ bool crypt(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray 
 
 void erase(void *data, std::size_t size)
 {
+    if (seams().erasing)
+        seams().erasing(data, size);
 #ifdef __GLIBC__
     // The C library's vectorised memset behind a compiler barrier: several
     // times faster than OpenSSL's byte-store loop on megabyte buffers.
