@@ -116,11 +116,6 @@ void pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations, 
 
 } // namespace
 
-Key::~Key()
-{
-    erase(bytes, sizeof bytes);
-}
-
 bool validPassword(const QString &password)
 {
     if (password.contains(QChar(u'\0')))
