@@ -370,9 +370,17 @@ int lockedKiB()
     return at < 0 ? -1 : status.mid(at + 7).split('\n').value(0).simplified().split(' ').value(0).toInt();
 }
 
-// Whether this process may lock a page: a privilege, or a limit that leaves room.
+// Whether this process may lock a page: a privilege, or a limit that leaves
+// room. AddressSanitizer turns every lock into a no-op.
 bool mayLockAPage()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
     rlimit limit = {};
     return ::geteuid() == 0 || (::getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur >= 4096);
 }
