@@ -2,6 +2,7 @@
 #include "identity.h"
 #include "mprisservice.h"
 #include "playerwindow.h"
+#include "processprotection.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,6 +11,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before any key or decrypted frame is in memory.
+    vcrypt::protectProcessMemory();
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words << QString::fromLocal8Bit(argv[i]);

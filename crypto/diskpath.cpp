@@ -1,5 +1,7 @@
 #include "diskpath.h"
 
+#include "seams.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +50,8 @@ int fileNameLimit(const QString &directory)
     Q_UNUSED(directory);
     return commonNameLimit;
 #else
-    const long limit = ::pathconf(QFile::encodeName(absoluteOnDisk(directory)).constData(), _PC_NAME_MAX);
+    const long limit = seams().nameLimit ? seams().nameLimit
+                                         : ::pathconf(QFile::encodeName(absoluteOnDisk(directory)).constData(), _PC_NAME_MAX);
     return limit > 0 && limit < 65536 ? int(limit) : commonNameLimit;
 #endif
 }

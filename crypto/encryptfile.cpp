@@ -180,7 +180,7 @@ Result encryptFile(const QString &source, const QString &target, const Passphras
         return fail(error::crypto);
     std::memcpy(header.data() + headerTagOffset, tag.constData(), tagSize);
 
-    OutputFile output(target);
+    OutputFile output(target, Readers::Usual);
     if (Result result = openOutput(output); !result.ok())
         return result;
     if (Result result = writeContainer(input, output, key, header, progress, cancel); !result.ok())
@@ -200,7 +200,7 @@ Result decryptFile(const QString &source, const QString &target, const Passphras
     Reader reader;
     if (Result result = reader.open(source, password); !result.ok())
         return result;
-    OutputFile output(target);
+    OutputFile output(target, Readers::OwnerOnly);
     if (Result result = openOutput(output); !result.ok())
         return result;
 

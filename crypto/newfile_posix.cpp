@@ -1,5 +1,7 @@
 #include "newfile.h"
 
+#include "seams.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -13,8 +15,12 @@ namespace vcrypt {
 
 namespace {
 
-// As for any new file: the user's umask decides what others may read.
-constexpr mode_t newFileMode = 0666;
+// The kernel takes the umask off either mode; it is never read or changed
+// here, so that no other thread's new file gets a mode it was not meant to.
+mode_t modeFor(Readers readers)
+{
+    return readers == Readers::OwnerOnly ? 0600 : 0666;
+}
 
 bool failWith(int code, QString &error)
 {
@@ -38,10 +44,12 @@ bool linkWithoutReplacing(const NewFile &file, const QByteArray &path)
     }
     const QByteArray temporary = QFile::encodeName(file.temporaryPath);
 #ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
+    if (!seams().noRenameWithoutReplacing) {
+        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return false;
+    }
 #endif
     // The file system cannot rename without replacing; a hard link cannot replace either.
     if (::link(temporary.constData(), path.constData()) != 0)
@@ -50,30 +58,49 @@ bool linkWithoutReplacing(const NewFile &file, const QByteArray &path)
     return true;
 }
 
+// Writes the folder's entries to the disk, so that a name just given
+// survives a power cut. A folder that can be written but not read (EACCES)
+// cannot be opened for it, and a file system that cannot sync a folder
+// (EINVAL) leaves nothing to wait for: both are left to the file system's
+// own commit.
+bool syncFolderOf(const QByteArray &path, QString &error)
+{
+    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno == EACCES || failWith(errno, error);
+    const bool synced = ::fsync(descriptor) == 0 || errno == EINVAL;
+    const int code = errno;
+    ::close(descriptor);
+    if (!synced)
+        return failWith(code, error);
+    recordDurableStep(DurableStep::FolderSynced);
+    return true;
+}
+
 } // namespace
 
-bool createNewFile(const QString &folder, NewFile &file, QString &error)
+bool createNewFile(const QString &folder, Readers readers, NewFile &file, QString &error)
 {
+    const mode_t mode = modeFor(readers);
 #ifdef O_TMPFILE
-    const int unnamed = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, newFileMode);
-    if (unnamed >= 0) {
-        file.handle = unnamed;
-        return true;
+    if (!seams().noUnnamedFiles) {
+        const int unnamed = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (unnamed >= 0) {
+            file.handle = unnamed;
+            return true;
+        }
+        // Only a file system without unnamed files gets a named temporary one.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return failWith(errno, error);
     }
-    // Only a file system without unnamed files gets a named temporary one.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return failWith(errno, error);
 #endif
-    QByteArray name = QFile::encodeName(folder + QStringLiteral("/.cinevault-XXXXXX"));
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    const QString path = temporaryPathIn(folder);
+    const int named = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (named < 0)
         return failWith(errno, error);
     file.handle = named;
-    file.temporaryPath = QFile::decodeName(name);
-    // mkostemp makes the file its owner's only.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(named, newFileMode & ~mask);
+    file.temporaryPath = path;
     return true;
 }
 
@@ -95,21 +122,26 @@ qint64 writeNewFile(NewFile &file, const char *data, qint64 size, QString &error
 
 bool syncNewFile(NewFile &file, QString &error)
 {
-    return ::fdatasync(fdOf(file)) == 0 || failWith(errno, error);
+    if (::fdatasync(fdOf(file)) != 0)
+        return failWith(errno, error);
+    recordDurableStep(DurableStep::DataSynced);
+    return true;
 }
 
 Naming nameNewFile(NewFile &file, const QString &path, QString &error)
 {
-    if (!linkWithoutReplacing(file, QFile::encodeName(path))) {
+    const QByteArray name = QFile::encodeName(path);
+    if (!linkWithoutReplacing(file, name)) {
         if (errno == EEXIST)
             return Naming::Taken;
         failWith(errno, error);
         return Naming::Failed;
     }
+    recordDurableStep(DurableStep::Named);
     file.temporaryPath.clear();
     ::close(fdOf(file));
     file.handle = -1;
-    return Naming::Named;
+    return syncFolderOf(name, error) ? Naming::Named : Naming::Failed;
 }
 
 void discardNewFile(NewFile &file)

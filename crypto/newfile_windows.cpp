@@ -1,10 +1,11 @@
 #include "newfile.h"
 
-#include <QUuid>
+#include "seams.h"
 
 #include <string>
 
 #include <windows.h>
+#include <sddl.h>
 
 namespace vcrypt {
 
@@ -32,14 +33,24 @@ std::wstring nativePath(const QString &path)
 
 } // namespace
 
-bool createNewFile(const QString &folder, NewFile &file, QString &error)
+bool createNewFile(const QString &folder, Readers readers, NewFile &file, QString &error)
 {
-    // Windows has no unnamed files: a hidden temporary one beside the target.
-    const QString path = folder + QStringLiteral("/.cinevault-") + QUuid::createUuid().toString(QUuid::Id128);
-    const HANDLE created = CreateFileW(nativePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (created == INVALID_HANDLE_VALUE)
+    // An owner's file gets an access list of its own that lets the owner in
+    // and nobody else, in place of the one it would inherit from the folder.
+    PSECURITY_DESCRIPTOR ownerOnly = nullptr;
+    if (readers == Readers::OwnerOnly
+        && !ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &ownerOnly,
+                                                                 nullptr))
         return failWith(GetLastError(), error);
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, ownerOnly, FALSE};
+    // Windows has no unnamed files: a hidden temporary one beside the target.
+    const QString path = temporaryPathIn(folder);
+    const HANDLE created = CreateFileW(nativePath(path).c_str(), GENERIC_WRITE, 0, ownerOnly ? &attributes : nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const DWORD code = GetLastError();
+    LocalFree(ownerOnly);
+    if (created == INVALID_HANDLE_VALUE)
+        return failWith(code, error);
     file.handle = reinterpret_cast<qintptr>(created);
     file.temporaryPath = path;
     return true;
@@ -62,7 +73,10 @@ qint64 writeNewFile(NewFile &file, const char *data, qint64 size, QString &error
 
 bool syncNewFile(NewFile &file, QString &error)
 {
-    return FlushFileBuffers(handleOf(file)) || failWith(GetLastError(), error);
+    if (!FlushFileBuffers(handleOf(file)))
+        return failWith(GetLastError(), error);
+    recordDurableStep(DurableStep::DataSynced);
+    return true;
 }
 
 Naming nameNewFile(NewFile &file, const QString &path, QString &error)
@@ -76,8 +90,13 @@ Naming nameNewFile(NewFile &file, const QString &path, QString &error)
     const std::wstring to = nativePath(path);
     SetFileAttributesW(from.c_str(), FILE_ATTRIBUTE_NORMAL);
     // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
+    // With MOVEFILE_WRITE_THROUGH it returns only once the move is on the
+    // disk: that stands for the folder sync of other systems, as Windows has
+    // no documented way to flush a folder (FlushFileBuffers takes files).
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
         file.temporaryPath.clear();
+        recordDurableStep(DurableStep::Named);
+        recordDurableStep(DurableStep::FolderSynced);
         return Naming::Named;
     }
     const DWORD code = GetLastError();

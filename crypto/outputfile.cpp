@@ -15,8 +15,9 @@ QString folderOf(const QString &path)
 
 } // namespace
 
-OutputFile::OutputFile(const QString &target)
+OutputFile::OutputFile(const QString &target, Readers readers)
     : target(absoluteOnDisk(target))
+    , readers(readers)
 {
 }
 
@@ -27,7 +28,7 @@ OutputFile::~OutputFile()
 
 bool OutputFile::open()
 {
-    return createNewFile(folderOf(target), file, error);
+    return createNewFile(folderOf(target), readers, file, error);
 }
 
 qint64 OutputFile::write(const char *data, qint64 size)

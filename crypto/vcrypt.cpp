@@ -1,4 +1,5 @@
 #include "primitives.h"
+#include "seams.h"
 
 #include <QCryptographicHash>
 #include <QTextBoundaryFinder>
@@ -126,11 +127,6 @@ void pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations, 
 
 } // namespace
 
-Key::~Key()
-{
-    erase(bytes, sizeof bytes);
-}
-
 bool validPassword(const QString &password)
 {
     if (password.contains(QChar(u'\0')))
@@ -212,6 +208,8 @@ bool crypt(bool encrypt, const Key &key, const QByteArray &iv, const QByteArray 
 
 void erase(void *data, std::size_t size)
 {
+    if (seams().erasing)
+        seams().erasing(data, size);
 #ifdef __GLIBC__
     // The C library's vectorised memset behind a compiler barrier: several
     // times faster than OpenSSL's byte-store loop on megabyte buffers.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,6 +32,13 @@ struct Run
     QString out;
     QString err;
 };
+
+// The permission bits of path, or -1.
+int modeOf(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
 
 Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray(),
             const QString &workingDirectory = QString())
@@ -229,6 +237,8 @@ void TestCli::roundTrip()
     QFETCH(QByteArray, stdinLine);
 
     QTemporaryDir dir;
+    const mode_t previousMask = ::umask(022);
+    const auto restoreMask = qScopeGuard([previousMask] { ::umask(previousMask); });
     const QByteArray plain = randomBytes(size);
     const QString source = dir.filePath("in.bin");
     const QString container = dir.filePath("in.lockclip");
@@ -252,6 +262,9 @@ void TestCli::roundTrip()
     QCOMPARE(decrypted.code, 0);
     QCOMPARE(decrypted.err, QString());
     QVERIFY(readFile(output) == plain);
+    // The plaintext is its owner's alone; the container is as any new file.
+    QCOMPARE(modeOf(output), 0600);
+    QCOMPARE(modeOf(container), 0644);
 }
 
 void TestCli::defaultNamesBesideTheSource()

@@ -1,9 +1,13 @@
-// Whole-file encryption and decryption: sizes, names, refusals, cancellation
-// and damage, always checking that nothing but a complete output appears.
+// Whole-file encryption, decryption and verification: sizes, names,
+// refusals, cancellation and damage, always checking that nothing but a
+// complete output appears, durably and readable by the right users only.
 
 #include "containerfixtures.h"
+#include "diskpath.h"
 #include "outputfile.h"
+#include "seams.h"
 #include "vcrypt.h"
+#include "verify.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace fixtures;
 
@@ -37,6 +42,22 @@ const QString name512 = QString(256, QChar(0xE9));
 const QString name513 = name512 + QLatin1Char('x');
 
 enum class Job { Encrypt, Decrypt };
+
+// How the output gets its name: as here, from an unnamed file; or as on a
+// file system without unnamed files, a named temporary one renamed without
+// replacing; or, where such a rename is missing too, linked and unlinked.
+enum class Publishing { Unnamed, Renamed, Linked };
+
+void publishAs(Publishing way)
+{
+    vcrypt::seams().noUnnamedFiles = way != Publishing::Unnamed;
+    vcrypt::seams().noRenameWithoutReplacing = way == Publishing::Linked;
+}
+
+const char *nameOf(Publishing way)
+{
+    return way == Publishing::Unnamed ? "unnamed" : way == Publishing::Renamed ? "renamed" : "linked";
+}
 
 vcrypt::Result run(Job job, const QString &source, const QString &target, const QString &password,
                    Calls *calls = nullptr, const std::function<void(qint64)> &hook = {},
@@ -83,6 +104,8 @@ auto runWithFileSizeLimit(rlim_t limit, Body body)
 } // namespace
 
 Q_DECLARE_METATYPE(Job)
+Q_DECLARE_METATYPE(Publishing)
+Q_DECLARE_METATYPE(vcrypt::DurableStep)
 
 class TestFileJobs : public QObject
 {
@@ -91,6 +114,7 @@ class TestFileJobs : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void roundTrip_data();
     void roundTrip();
     void nameTooLong();
@@ -111,9 +135,17 @@ private slots:
     void failureKeepsItsCause();
     void damagedContainer_data();
     void damagedContainer();
+    void outputModes_data();
+    void outputModes();
+    void durableSteps_data();
+    void durableSteps();
+    void verifyFindsEveryDamagedChunk_data();
+    void verifyFindsEveryDamagedChunk();
 
 private:
     QString source(const QString &name) const { return sources.filePath(name); }
+    // What a job of the kind reads: the three-chunk file, or its container.
+    QString inputOf(Job job) const { return job == Job::Encrypt ? source(QStringLiteral("three.bin")) : container; }
 
     QTemporaryDir sources;
     std::unique_ptr<QTemporaryDir> work;
@@ -137,6 +169,11 @@ void TestFileJobs::init()
 {
     work = std::make_unique<QTemporaryDir>();
     QVERIFY(work->isValid());
+}
+
+void TestFileJobs::cleanup()
+{
+    vcrypt::seams() = {};
 }
 
 void TestFileJobs::roundTrip_data()
@@ -315,7 +352,7 @@ void TestFileJobs::cancellation()
 
     std::atomic<bool> cancel{cancelAt < 0};
     Calls seen;
-    const QString from = job == Job::Encrypt ? source(QStringLiteral("three.bin")) : container;
+    const QString from = inputOf(job);
     const auto hook = [&](qint64) {
         if (seen.size() - 1 == cancelAt)
             cancel = true;
@@ -346,17 +383,25 @@ void TestFileJobs::targetAppearsDuringJob_data()
 {
     QTest::addColumn<Job>("job");
     QTest::addColumn<bool>("ourName"); // a default name, numbered when taken
-    QTest::newRow("encrypt") << Job::Encrypt << false;
-    QTest::newRow("decrypt") << Job::Decrypt << false;
-    QTest::newRow("encrypt, default name") << Job::Encrypt << true;
-    QTest::newRow("decrypt, default name") << Job::Decrypt << true;
+    QTest::addColumn<Publishing>("publishing");
+    QTest::newRow("encrypt") << Job::Encrypt << false << Publishing::Unnamed;
+    QTest::newRow("decrypt") << Job::Decrypt << false << Publishing::Unnamed;
+    QTest::newRow("encrypt, default name") << Job::Encrypt << true << Publishing::Unnamed;
+    QTest::newRow("decrypt, default name") << Job::Decrypt << true << Publishing::Unnamed;
+    for (const Publishing way : {Publishing::Renamed, Publishing::Linked}) {
+        QTest::addRow("encrypt, %s temporary", nameOf(way)) << Job::Encrypt << false << way;
+        QTest::addRow("decrypt, %s temporary", nameOf(way)) << Job::Decrypt << false << way;
+        QTest::addRow("decrypt, default name, %s temporary", nameOf(way)) << Job::Decrypt << true << way;
+    }
 }
 
 void TestFileJobs::targetAppearsDuringJob()
 {
     QFETCH(Job, job);
     QFETCH(bool, ourName);
-    const QString from = job == Job::Encrypt ? source(QStringLiteral("three.bin")) : container;
+    QFETCH(Publishing, publishing);
+    publishAs(publishing);
+    const QString from = inputOf(job);
     const QString target = work->filePath(QStringLiteral("out"));
     const auto intrude = [&](qint64 done) {
         if (done > 0 && !QFileInfo::exists(target))
@@ -454,7 +499,7 @@ void TestFileJobs::colonTargetsStayOnDisk()
     const QString folder = work->path() + QLatin1Char('/');
     QVERIFY(writeFile(folder + QStringLiteral(":existing"), "keep me"));
     QVERIFY(QDir().mkdir(folder + QStringLiteral(":sub")));
-    const QString from = job == Job::Encrypt ? source(QStringLiteral("three.bin")) : container;
+    const QString from = inputOf(job);
     const vcrypt::Result result = runIn(work->path(), [&] { return run(job, from, target, passphrase); });
     QCOMPARE(result.errorKey, errorKey);
     QCOMPARE(readFile(folder + QStringLiteral(":existing")), QByteArray("keep me"));
@@ -488,7 +533,7 @@ void TestFileJobs::failureKeepsItsCause()
     QFETCH(QString, errorKey);
     QFETCH(QString, detail);
 
-    const QString input = copyInto(job == Job::Encrypt ? source(QStringLiteral("three.bin")) : container, work->path());
+    const QString input = copyInto(inputOf(job), work->path());
     const auto shrink = [&](qint64 done) {
         if (!fullDisk && done == MiB)
             QVERIFY(QFile::resize(input, recordOffset(1) + 100));
@@ -523,6 +568,119 @@ void TestFileJobs::damagedContainer()
     Calls seen;
     QCOMPARE(run(Job::Decrypt, damaged, work->filePath(QStringLiteral("out")), passphrase, &seen).errorKey, errorKey);
     QCOMPARE(seen.size(), calls);
+    QCOMPARE(entries(work->path()), QStringList{QStringLiteral("three.lockclip")});
+}
+
+void TestFileJobs::outputModes_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<Publishing>("publishing");
+    QTest::addColumn<bool>("ourName");
+    QTest::addColumn<int>("mode"); // under umask 022
+
+    // Plaintext is for its owner alone; a container, made to be passed on,
+    // gets what the umask leaves, as any new file does.
+    for (const Publishing way : {Publishing::Unnamed, Publishing::Renamed, Publishing::Linked}) {
+        QTest::addRow("decrypt, %s", nameOf(way)) << Job::Decrypt << way << false << 0600;
+        QTest::addRow("encrypt, %s", nameOf(way)) << Job::Encrypt << way << false << 0644;
+    }
+    QTest::newRow("decrypt, default name") << Job::Decrypt << Publishing::Unnamed << true << 0600;
+}
+
+void TestFileJobs::outputModes()
+{
+    QFETCH(Job, job);
+    QFETCH(Publishing, publishing);
+    QFETCH(bool, ourName);
+    QFETCH(int, mode);
+
+    publishAs(publishing);
+    const QString target = work->filePath(QStringLiteral("out"));
+    QString written;
+    const mode_t previous = ::umask(022);
+    const vcrypt::Result result =
+        run(job, inputOf(job), target, passphrase, nullptr, {}, nullptr, ourName ? &written : nullptr);
+    ::umask(previous);
+    QCOMPARE(result.errorKey, QString());
+    struct stat status = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), mode);
+}
+
+void TestFileJobs::durableSteps_data()
+{
+    QTest::addColumn<Publishing>("publishing");
+    QTest::addColumn<bool>("taken"); // the name is taken, so a default name moves on to out-1
+
+    for (const Publishing way : {Publishing::Unnamed, Publishing::Renamed, Publishing::Linked}) {
+        QTest::addRow("%s", nameOf(way)) << way << false;
+        QTest::addRow("%s, numbered default name", nameOf(way)) << way << true;
+    }
+}
+
+void TestFileJobs::durableSteps()
+{
+    QFETCH(Publishing, publishing);
+    QFETCH(bool, taken);
+
+    publishAs(publishing);
+    const QString target = work->filePath(QStringLiteral("out"));
+    if (taken)
+        QVERIFY(writeFile(target, "someone else's"));
+    const QString output = work->filePath(QLatin1String(taken ? "out-1" : "out"));
+    // Each step, and whether the output's name was there when it was taken.
+    using Steps = QList<QPair<vcrypt::DurableStep, bool>>;
+    Steps steps;
+    vcrypt::seams().durableStep = [&](vcrypt::DurableStep step) { steps.append({step, vcrypt::pathTaken(output)}); };
+    QString written;
+    QCOMPARE(run(Job::Decrypt, container, target, passphrase, nullptr, {}, nullptr, taken ? &written : nullptr).errorKey,
+             QString());
+    // The data is on the disk before the name appears, and the folder
+    // holding the name before the job reports success.
+    const Steps expected{{vcrypt::DurableStep::DataSynced, false},
+                         {vcrypt::DurableStep::Named, true},
+                         {vcrypt::DurableStep::FolderSynced, true}};
+    QCOMPARE(steps, expected);
+    QVERIFY(readFile(output) == readFile(source(QStringLiteral("three.bin"))));
+}
+
+void TestFileJobs::verifyFindsEveryDamagedChunk_data()
+{
+    QTest::addColumn<QList<int>>("damaged");
+    QTest::newRow("intact") << QList<int>{};
+    QTest::newRow("middle chunk") << QList<int>{1};
+    QTest::newRow("first and last chunks") << QList<int>{0, 2};
+}
+
+void TestFileJobs::verifyFindsEveryDamagedChunk()
+{
+    QFETCH(QList<int>, damaged);
+
+    const QString checked = copyInto(container, work->path());
+    QList<quint64> expected;
+    for (const int chunk : damaged) {
+        QVERIFY(flipByte(checked, recordOffset(chunk) + 77));
+        expected.append(quint64(chunk));
+    }
+    Calls calls;
+    QList<quint64> failed;
+    vcrypt::VerifyReport report;
+    const vcrypt::Result result = vcrypt::verifyFile(
+        checked, vcrypt::Passphrase(passphrase), [&](qint64 done, qint64 total) { calls.append({done, total}); },
+        nullptr,
+        [&](quint64 index, const vcrypt::Result &failure) {
+            QCOMPARE(failure.errorKey, QStringLiteral("error.auth"));
+            failed.append(index);
+        },
+        report);
+    QCOMPARE(result.errorKey, damaged.isEmpty() ? QString() : QStringLiteral("error.auth"));
+    QCOMPARE(failed, expected);
+    QCOMPARE(report.damaged, quint64(damaged.size()));
+    QCOMPARE(report.chunkCount, quint64(3));
+    const qint64 size = readFile(source(QStringLiteral("three.bin"))).size();
+    QCOMPARE(report.size, quint64(size));
+    // Every chunk is checked, after a damaged one too, and nothing is written.
+    QCOMPARE(calls, expectedCalls(size));
     QCOMPARE(entries(work->path()), QStringList{QStringLiteral("three.lockclip")});
 }
 

@@ -6,8 +6,14 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +62,22 @@ QSet<QString> options(const QString &text)
     for (const QRegularExpressionMatch &match : option.globalMatch(text))
         found.insert(match.captured(1));
     return found;
+}
+
+// The state letter of a running process (R, S, D, ...), or 0 when it is gone.
+char processState(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end > 0 && end + 2 < stat.size() ? stat.at(end + 2) : 0;
+}
+
+// The soft limit on core files of a running process, as /proc shows it ("0", "unlimited", ...).
+QString coreLimit(qint64 pid)
+{
+    const QString limits = QString::fromUtf8(readFile(QStringLiteral("/proc/%1/limits").arg(pid)));
+    static const QRegularExpression line(QStringLiteral("\nMax core file size +(\\S+)"));
+    return line.match(limits).captured(1);
 }
 
 } // namespace
@@ -307,6 +329,70 @@ private slots:
             const Run answer = run(program(name), {option}, withoutDisplay());
             QVERIFY2(!answer.err.contains(QLatin1String("unknown option")), qPrintable(option));
         }
+    }
+
+    void memoryStaysPrivate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("arguments"); // the program waits: for a passphrase, or in its window
+        QTest::addColumn<bool>("allowDumps");
+        const QStringList verify{QStringLiteral("verify"), QStringLiteral("clip.lockclip")};
+        QTest::newRow("player") << "cinevault" << QStringList() << false;
+        QTest::newRow("tool") << "cinevault-crypt" << verify << false;
+        QTest::newRow("player, dumps allowed for debugging") << "cinevault" << QStringList() << true;
+        QTest::newRow("tool, dumps allowed for debugging") << "cinevault-crypt" << verify << true;
+    }
+
+    void memoryStaysPrivate()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, allowDumps);
+
+        // A process that cannot be dumped has its /proc files owned by root,
+        // which tells nothing when it runs as root: then it runs as nobody.
+        const passwd *nobody = ::getpwnam("nobody");
+        const bool switchUser = ::geteuid() == 0;
+        if (switchUser && !nobody)
+            QSKIP("no user to run the program as");
+        const uid_t user = switchUser ? nobody->pw_uid : ::geteuid();
+        const gid_t group = switchUser ? nobody->pw_gid : ::getegid();
+        // The installed programs, for nobody to start.
+        QVERIFY(QFile::setPermissions(prefix.path(), QFile::permissions(prefix.path()) | QFileDevice::ExeOther));
+        rlimit core = {};
+        ::getrlimit(RLIMIT_CORE, &core);
+        QProcess process;
+        process.setChildProcessModifier([switchUser, user, group, core] {
+            // Core files as large as the hard limit lets, so that a lower limit shows.
+            const rlimit raised = {core.rlim_max, core.rlim_max};
+            ::setrlimit(RLIMIT_CORE, &raised);
+            if (switchUser && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0))
+                ::_exit(126);
+        });
+        QProcessEnvironment env = withoutDisplay();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (allowDumps)
+            env.insert(QStringLiteral("CINEVAULT_ALLOW_CORE_DUMPS"), QStringLiteral("1"));
+        process.setProcessEnvironment(env);
+        process.start(program(name), arguments);
+        QVERIFY(process.waitForStarted(30000));
+        const auto stop = qScopeGuard([&process] {
+            process.kill();
+            process.waitForFinished(30000);
+        });
+        const qint64 pid = process.processId();
+        // Asleep, so past its first line: waiting for the passphrase on its
+        // standard input, or in its event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(processState(pid) == 'S' || process.state() == QProcess::NotRunning, 60000);
+        if (process.state() == QProcess::NotRunning && process.exitCode() == 126)
+            QSKIP("cannot run the program as another user");
+        QCOMPARE(process.state(), QProcess::Running);
+
+        const QFileInfo status(QStringLiteral("/proc/%1/status").arg(pid));
+        QCOMPARE(status.ownerId() == uint(user), allowDumps);
+        const bool coreFilesPossible = core.rlim_max != 0;
+        QCOMPARE(coreLimit(pid) != QLatin1String("0"), allowDumps && coreFilesPossible);
     }
 
     void toolExitStatusesAgreeWithReadme()

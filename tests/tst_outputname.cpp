@@ -2,10 +2,13 @@
 // command-line tool.
 #include "errortext.h"
 #include "errortextkeys.h"
+#include "outputfile.h"
 #include "outputname.h"
+#include "seams.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -179,22 +182,29 @@ void TestOutputName::fittedNames_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QStringList>("taken");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("limit"); // what the folder reports; 0: this folder's own
 
     const QString e = QStringLiteral("é"); // two bytes in UTF-8
     const QString accent = QStringLiteral("e\u0301"); // one character of three bytes
-    QTest::newRow("255 bytes fit") << QString(251, u'a') + ".mp4" << QStringList() << QString(251, u'a') + ".mp4";
+    QTest::newRow("255 bytes fit") << QString(251, u'a') + ".mp4" << QStringList() << QString(251, u'a') + ".mp4" << 0;
     QTest::newRow("512 bytes cut, extension kept")
-        << e.repeated(254) + ".mp4" << QStringList() << e.repeated(125) + ".mp4";
-    QTest::newRow("256 bytes cut") << QString(252, u'a') + ".mp4" << QStringList() << QString(251, u'a') + ".mp4";
+        << e.repeated(254) + ".mp4" << QStringList() << e.repeated(125) + ".mp4" << 0;
+    QTest::newRow("256 bytes cut") << QString(252, u'a') + ".mp4" << QStringList() << QString(251, u'a') + ".mp4" << 0;
     QTest::newRow("254 bytes, then numbered within the limit")
         << QString(250, u'a') + ".mp4" << QStringList{QString(250, u'a') + ".mp4"}
-        << QString(249, u'a') + "-1.mp4";
+        << QString(249, u'a') + "-1.mp4" << 0;
     QTest::newRow("cut between characters, not inside one")
-        << accent.repeated(100) + ".mkv" << QStringList() << accent.repeated(83) + ".mkv";
+        << accent.repeated(100) + ".mkv" << QStringList() << accent.repeated(83) + ".mkv" << 0;
     QTest::newRow("cut between code points of a long character")
-        << QStringLiteral("a") + QString(300, QChar(0x301)) << QStringList() << QStringLiteral("a") + QString(127, QChar(0x301));
+        << QStringLiteral("a") + QString(300, QChar(0x301)) << QStringList() << QStringLiteral("a") + QString(127, QChar(0x301)) << 0;
     QTest::newRow("an overlong extension is cut with the name")
-        << QStringLiteral("x.") + QString(300, u'b') << QStringList() << QStringLiteral("x.") + QString(253, u'b');
+        << QStringLiteral("x.") + QString(300, u'b') << QStringList() << QStringLiteral("x.") + QString(253, u'b') << 0;
+    // eCryptfs keeps names to 143 bytes, to leave room for their encryption.
+    QTest::newRow("folder of 143 bytes: cut") << QString(200, u'a') + ".mp4" << QStringList()
+                                              << QString(139, u'a') + ".mp4" << 143;
+    QTest::newRow("folder of 143 bytes: numbered within it")
+        << QString(139, u'a') + ".mp4" << QStringList{QString(139, u'a') + ".mp4"} << QString(137, u'a') + "-1.mp4"
+        << 143;
 }
 
 void TestOutputName::fittedNames()
@@ -202,16 +212,25 @@ void TestOutputName::fittedNames()
     QFETCH(QString, fileName);
     QFETCH(QStringList, taken);
     QFETCH(QString, expected);
+    QFETCH(int, limit);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     for (const QString &name : taken)
         QVERIFY(QFile(inside(dir, name)).open(QIODevice::WriteOnly));
+    vcrypt::seams().nameLimit = limit;
+    const auto restoreLimit = qScopeGuard([] { vcrypt::seams() = {}; });
     const QString chosen = vcrypt::uniqueOutputPath(dir.path(), fileName);
     QCOMPARE(chosen, inside(dir, expected));
     // The folder accepts it.
     QFile file(chosen);
     QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::NewOnly), qPrintable(file.errorString()));
+    QVERIFY(file.remove());
+    // A job's output under a default name lands on the same name.
+    vcrypt::OutputFile output(inside(dir, fileName));
+    QVERIFY2(output.open(), qPrintable(output.errorString()));
+    QCOMPARE(output.publish(vcrypt::OutputFile::WhenTaken::Renumber).errorKey, QString());
+    QCOMPARE(output.path(), chosen);
 }
 
 void TestOutputName::errorTextKeys_data()

@@ -9,6 +9,11 @@
 
 #include <openssl/evp.h>
 
+#include <cstring>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
+
 #include <unistd.h>
 
 using namespace vcrypt;
@@ -88,6 +93,7 @@ private slots:
     void passphraseLeavesASharedBufferAlone();
     void writebackOutcomes_data();
     void writebackOutcomes();
+    void keysStayInLockedMemory();
 };
 
 void TestPrimitives::passwordRule_data()
@@ -350,6 +356,53 @@ void TestPrimitives::writebackOutcomes()
         QVERIFY(file.seek(39 * piece));
         QVERIFY(file.read(piece) == bytes);
     }
+}
+
+namespace {
+
+// Memory of the process locked against swapping, in kB, as the kernel counts it.
+int lockedKiB()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const qsizetype at = status.indexOf("\nVmLck:");
+    return at < 0 ? -1 : status.mid(at + 7).split('\n').value(0).simplified().split(' ').value(0).toInt();
+}
+
+// Whether this process may lock a page: a privilege, or a limit that leaves
+// room. AddressSanitizer turns every lock into a no-op.
+bool mayLockAPage()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
+    rlimit limit = {};
+    return ::geteuid() == 0 || (::getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur >= 4096);
+}
+
+} // namespace
+
+void TestPrimitives::keysStayInLockedMemory()
+{
+    // More keys than the locked page holds: the rest live in ordinary
+    // memory. Each is zero when made and is nobody else's.
+    std::vector<std::unique_ptr<Key>> keys;
+    for (int i = 0; i < 130; ++i) {
+        keys.push_back(std::make_unique<Key>());
+        QVERIFY(QByteArray(reinterpret_cast<const char *>(keys.back()->bytes), keySize) == QByteArray(keySize, '\0'));
+        std::memset(keys.back()->bytes, i + 1, keySize);
+    }
+    for (int i = 0; i < 130; ++i)
+        QVERIFY(QByteArray(reinterpret_cast<const char *>(keys[size_t(i)]->bytes), keySize) == QByteArray(keySize, char(i + 1)));
+    const Key copy(*keys.front());
+    QVERIFY(std::memcmp(copy.bytes, keys.front()->bytes, keySize) == 0 && copy.bytes != keys.front()->bytes);
+    // Where the system allows a page to be locked, the keys' page is.
+    if (mayLockAPage())
+        QVERIFY(lockedKiB() >= 4);
 }
 
 QTEST_GUILESS_MAIN(TestPrimitives)

@@ -4,10 +4,12 @@
 
 #include "containerfixtures.h"
 #include "reader.h"
+#include "seams.h"
 #include "verify.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +41,7 @@ private slots:
     void chunkTampering();
     void clones();
     void reusedBufferKeepsNoOldPlaintext();
+    void grownBufferErasesItsOldBlock();
     void unopenedReader();
     void verifyWithoutCallbacks();
 
@@ -262,6 +265,30 @@ void TestReader::reusedBufferKeepsNoOldPlaintext()
     QVERIFY(buffer.isEmpty());
     QVERIFY(buffer.constData() == memory);
     QVERIFY(QByteArray(memory, MiB) == QByteArray(MiB, '\0'));
+}
+
+void TestReader::grownBufferErasesItsOldBlock()
+{
+    // A buffer too small for the next chunk moves to a larger block; the old
+    // one held plaintext and is released, so it must be erased first. Only
+    // the erasures themselves show that.
+    vcrypt::Reader reader;
+    QVERIFY(reader.open(first, vcrypt::Passphrase(passphrase)).ok());
+    QByteArray buffer;
+    QVERIFY(reader.readChunk(2, buffer).ok());
+    const char *oldBlock = buffer.constData();
+    const qint64 held = buffer.size();
+    QCOMPARE(held, qint64(300));
+
+    bool oldBlockErased = false;
+    vcrypt::seams().erasing = [&](const void *data, std::size_t size) {
+        const char *start = static_cast<const char *>(data);
+        oldBlockErased = oldBlockErased || (start <= oldBlock && oldBlock + held <= start + size);
+    };
+    const auto stopWatching = qScopeGuard([] { vcrypt::seams() = {}; });
+    QVERIFY(reader.readChunk(0, buffer).ok());
+    QVERIFY(buffer == chunkOf(plaintext, 0));
+    QVERIFY(oldBlockErased);
 }
 
 void TestReader::unopenedReader()

@@ -5,6 +5,7 @@
 #include "identity.h"
 #include "interrupt.h"
 #include "messages.h"
+#include "processprotection.h"
 
 #include <QFile>
 
@@ -12,6 +13,8 @@
 
 int main(int argc, char **argv)
 {
+    // Before any key or plaintext is in memory.
+    vcrypt::protectProcessMemory();
     // Before anything can block, so that Ctrl-C always cancels cleanly.
     const std::atomic<bool> &interrupted = installInterruptHandler();
 

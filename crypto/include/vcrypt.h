@@ -77,7 +77,9 @@ Result checkPaths(const QString &source, const QString &target);
 
 // The output appears under target only when complete and never replaces a
 // file: a target that exists or is the source is refused ("error.exists",
-// "error.samePath"). With writtenPath, target is instead a name of our own
+// "error.samePath"). Success is reported once the output and its name are on
+// the disk. A decrypted output is readable by its owner only; a container
+// gets the permissions of any new file. With writtenPath, target is instead a name of our own
 // choosing in its folder: it is fitted to the folder's name limit, taken if
 // free or else numbered onto the first free name when the output is
 // published, and writtenPath receives the path written.

@@ -10,9 +10,10 @@ namespace vcrypt {
 
 // A new file that gets its name only when complete. The bytes go to an
 // unnamed file in the target's folder (or a hidden temporary one where the
-// file system has no unnamed files); publish() syncs them and then links
-// the file into place, failing rather than replacing anything that holds
-// the name by then. Destroyed unpublished, it leaves nothing behind.
+// file system has no unnamed files); publish() syncs them, links the file
+// into place, failing rather than replacing anything that holds the name by
+// then, and syncs the folder, so that a published name survives a power
+// cut. Destroyed unpublished, it leaves nothing behind.
 class OutputFile
 {
 public:
@@ -20,7 +21,9 @@ public:
     // numbered one (base-1.ext, ...), as for a name we chose ourselves.
     enum class WhenTaken { Refuse, Renumber };
 
-    explicit OutputFile(const QString &target);
+    // The file is its owner's alone unless readers says otherwise: no other
+    // user may read plaintext, while a container is made to be passed on.
+    explicit OutputFile(const QString &target, Readers readers = Readers::OwnerOnly);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -43,6 +46,7 @@ public:
 
 private:
     QString target; // absolute, on disk
+    Readers readers;
     NewFile file;
     QString error;
 };

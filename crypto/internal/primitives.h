@@ -36,11 +36,18 @@ inline constexpr quint64 maxPayload = 0x7fffffffffffefffULL;
 // The header tag's nonce ends in eight 0xFF bytes, which no chunk index reaches.
 inline constexpr quint64 headerNonceIndex = ~quint64(0);
 
-// The AES-256 key: zero when created, erased when it goes away.
+// The AES-256 key: zero when created, erased when it goes away. Its bytes
+// lie in one page locked into memory, so that they never reach the swap,
+// while that page has room (128 keys) and the system lets it be locked;
+// otherwise in ordinary memory.
 struct Key
 {
-    unsigned char bytes[keySize] = {};
+    Key();
     ~Key();
+    Key(const Key &other);
+    Key &operator=(const Key &other);
+
+    unsigned char *const bytes; // keySize of them
 };
 
 // Little-endian header fields; header must hold offset + width bytes.
