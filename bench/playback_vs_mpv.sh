@@ -12,7 +12,8 @@
 # Environment: ROUNDS (3) alternating rounds, median reported; WARMUP (6)
 # seconds before sampling; SAMPLE (15) seconds sampled; DISPLAY_NUMBER (94);
 # CANVAS (875x492) the video area of the player's default window; BASELINE, an
-# older build of the player, measured in the same rounds for comparison.
+# older build of the player, measured in the same rounds for comparison; CASES,
+# a regular expression that picks cases by name (all three by default).
 # Needs Xvfb, openbox, xdotool, ffmpeg (with libx264), mpv, gst-launch-1.0.
 set -euo pipefail
 
@@ -117,6 +118,11 @@ cases=(
     "720p30-window|$clip720|$canvas|"
     "1080p30-fullscreen|$clip1080|fs|player_full_screen"
 )
+picked=()
+for entry in "${cases[@]}"; do
+    [[ ${entry%%|*} =~ ${CASES:-.} ]] && picked+=("$entry")
+done
+cases=("${picked[@]}")
 declare -A samples
 for round in $(seq "$rounds"); do
     for entry in "${cases[@]}"; do
