@@ -1,5 +1,6 @@
 #include "playerwindow.h"
 
+#include "printablename.h"
 #include "widgettext.h"
 
 #include <QAudioOutput>
@@ -102,8 +103,9 @@ void PlayerWindow::showMediaError(const QString &errorString)
 {
     if (errorString.isEmpty())
         return;
-    // A reason recorded by the encrypted playback wins over the backend's text.
-    statusDetail = statusKey.isEmpty() ? errorString : text(statusKey);
+    // A reason recorded by the encrypted playback wins over the backend's
+    // text, which may quote the medium's name.
+    statusDetail = statusKey.isEmpty() ? vcrypt::printableName(errorString) : text(statusKey);
     showStatus();
     // The backend may stay in its playing state on a medium it cannot play;
     // the button must offer Play again.

@@ -262,7 +262,7 @@ private slots:
         const PasswordAttempt attempt = tryPassword(window.get(), password);
         QCOMPARE(attempt.closed, error.isEmpty());
         QCOMPARE(attempt.error, error);
-        QCOMPARE(PasswordStore::load(window->settings).text(), stored);
+        QCOMPARE(PasswordStore::load(window->settings)->text(), stored);
         QVERIFY(PasswordStore::save(window->settings, vcrypt::Passphrase()));
     }
 
