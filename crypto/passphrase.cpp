@@ -33,12 +33,13 @@ Passphrase &Passphrase::operator=(Passphrase &&other) noexcept
 std::optional<Passphrase> decodePassphrase(QByteArrayView utf8)
 {
     // Stateless: a sequence cut off at the end is an error, not left pending.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    Passphrase decoded(decoder.decode(utf8));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const Passphrase checked(decoder.decode(utf8));
     if (decoder.hasError())
         return std::nullopt;
-    return std::optional<Passphrase>(std::move(decoded));
+    // The characters every passphrase has always had (a leading byte-order
+    // mark is dropped, for one), so that each keeps its key.
+    return Passphrase(QString::fromUtf8(utf8));
 }
 
 } // namespace vcrypt

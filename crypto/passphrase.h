@@ -44,7 +44,7 @@ private:
 // store; nothing when they are not UTF-8. Decoding with replacement would
 // turn every invalid sequence into U+FFFD, so that different bytes opened
 // the same container. Valid bytes give exactly the characters
-// QString::fromUtf8 gives, a leading byte-order mark included.
+// QString::fromUtf8 gives.
 std::optional<Passphrase> decodePassphrase(QByteArrayView utf8);
 
 } // namespace vcrypt
