@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "printablename.h"
+
 const char playerHelpText[] =
     "usage: cinevault [--help | --version] [--] [FILE]\n"
     "\n"
@@ -11,20 +13,6 @@ const char playerHelpText[] =
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "  --             treat the next argument as a file even if it starts with -\n";
-
-namespace {
-
-// An option echoed back in the error line must not drive the terminal.
-QString printable(QString word)
-{
-    for (QChar &c : word) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
-    return word;
-}
-
-} // namespace
 
 CommandLine parseCommandLine(const QStringList &words)
 {
@@ -44,7 +32,7 @@ CommandLine parseCommandLine(const QStringList &words)
             return line;
         } else {
             line.action = CommandLine::Usage;
-            line.problem = QStringLiteral("unknown option %1 (try cinevault --help)").arg(printable(word));
+            line.problem = QStringLiteral("unknown option %1 (try cinevault --help)").arg(vcrypt::printableName(word));
             return line;
         }
     }

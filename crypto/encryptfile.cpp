@@ -154,8 +154,8 @@ Result checkPaths(const QString &source, const QString &target)
 Result encryptFile(const QString &source, const QString &target, const Passphrase &password,
                    const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath)
 {
-    if (!validPassword(password.text()))
-        return fail(error::password);
+    if (const QString refused = passwordErrorKey(password.text()); !refused.isEmpty())
+        return {refused, QString()};
     if (Result result = checkTarget(source, target, writtenPath); !result.ok())
         return result;
     if (cancelled(cancel))

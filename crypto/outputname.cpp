@@ -1,6 +1,7 @@
 #include "outputname.h"
 
 #include "diskpath.h"
+#include "printablename.h"
 
 #include <QTextBoundaryFinder>
 
@@ -36,14 +37,13 @@ QString completeBaseName(const QString &fileName)
     return dot < 0 ? fileName : fileName.left(dot);
 }
 
-bool replaced(QChar c)
+// Reserved in a Windows file name; ':' would name a data stream.
+bool reservedOnWindows(QChar c)
 {
-    if (c.category() == QChar::Other_Control)
-        return true;
 #ifdef Q_OS_WIN
-    // Not allowed in a Windows file name; ':' would name a data stream.
     return QStringView(u"<>:\"|?*").contains(c);
 #else
+    Q_UNUSED(c);
     return false;
 #endif
 }
@@ -55,8 +55,11 @@ QString usableStoredName(const QString &storedName)
     QString name = lastComponent(storedName, true);
     if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter() && name.at(0).unicode() < 128)
         name.remove(0, 2);
+    // A name that could lie about itself in a file manager (an override
+    // showing "clip\u202E4pm.exe" as "clipexe.mp4") is not created.
+    name = replaceDeceptive(name, QLatin1Char('_'));
     for (QChar &c : name) {
-        if (replaced(c))
+        if (reservedOnWindows(c))
             c = QLatin1Char('_');
     }
     qsizetype lead = 0;

@@ -2,6 +2,8 @@
 
 #include "primitives.h"
 
+#include <QStringDecoder>
+
 namespace vcrypt {
 
 Passphrase::Passphrase(QString text)
@@ -11,7 +13,7 @@ Passphrase::Passphrase(QString text)
 
 Passphrase::~Passphrase()
 {
-    erase();
+    wipe(value);
 }
 
 Passphrase::Passphrase(Passphrase &&other) noexcept
@@ -22,21 +24,22 @@ Passphrase::Passphrase(Passphrase &&other) noexcept
 Passphrase &Passphrase::operator=(Passphrase &&other) noexcept
 {
     if (this != &other) {
-        erase();
+        wipe(value);
         value = std::move(other.value);
     }
     return *this;
 }
 
-void Passphrase::erase()
+std::optional<Passphrase> decodePassphrase(QByteArrayView utf8)
 {
-    if (value.isDetached()) {
-        // The whole allocation: characters deleted in a field before it was
-        // taken linger beyond the end of the text, or before its start.
-        QChar *allocation = value.data() - value.data_ptr().freeSpaceAtBegin();
-        vcrypt::erase(allocation, size_t(value.capacity()) * sizeof(QChar));
-    }
-    value = QString();
+    // Stateless: a sequence cut off at the end is an error, not left pending.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const Passphrase checked(decoder.decode(utf8));
+    if (decoder.hasError())
+        return std::nullopt;
+    // The characters every passphrase has always had (a leading byte-order
+    // mark is dropped, for one), so that each keeps its key.
+    return Passphrase(QString::fromUtf8(utf8));
 }
 
 } // namespace vcrypt

@@ -50,8 +50,8 @@ Reader::~Reader() = default;
 Result Reader::open(const QString &path, const Passphrase &password)
 {
     d = std::make_unique<Impl>();
-    if (!validPassword(password.text()))
-        return fail(error::password);
+    if (const QString refused = passwordErrorKey(password.text()); !refused.isEmpty())
+        return {refused, QString()};
     d->file.setFileName(path);
     if (!d->file.open(readMode))
         return fail(error::read, d->file.errorString());

@@ -127,20 +127,27 @@ void pbkdf2(const QByteArray &password, const QByteArray &salt, int iterations, 
 
 } // namespace
 
-bool validPassword(const QString &password)
+QString passwordErrorKey(const QString &password)
 {
-    if (password.contains(QChar(u'\0')))
-        return false;
+    if (password.contains(QChar(u'\0')) || !password.isValidUtf16())
+        return QString::fromLatin1(error::passwordCharacter);
     QByteArray utf8 = password.toUtf8();
     const bool fits = utf8.size() <= maxPasswordBytes;
     wipe(utf8);
     if (!fits)
-        return false;
+        return QString::fromLatin1(error::password);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, password);
     int clusters = 0;
     while (clusters <= maxPasswordClusters && finder.toNextBoundary() != -1)
         ++clusters;
-    return clusters >= minPasswordClusters && clusters <= maxPasswordClusters;
+    if (clusters < minPasswordClusters || clusters > maxPasswordClusters)
+        return QString::fromLatin1(error::password);
+    return QString();
+}
+
+bool validPassword(const QString &password)
+{
+    return passwordErrorKey(password).isEmpty();
 }
 
 void derive(const Passphrase &password, const QByteArray &salt, Key &key)
@@ -228,6 +235,17 @@ void wipe(QByteArray &buffer)
         erase(buffer.data() - buffer.data_ptr().freeSpaceAtBegin(), size_t(buffer.capacity()));
     }
     buffer.resize(0);
+}
+
+void wipe(QString &text)
+{
+    if (!text.isDetached()) {
+        text = QString();
+        return;
+    }
+    QChar *allocation = text.data() - text.data_ptr().freeSpaceAtBegin();
+    erase(allocation, size_t(text.capacity()) * sizeof(QChar));
+    text.resize(0);
 }
 
 void wipeSecret(QByteArray &secret)

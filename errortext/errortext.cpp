@@ -32,6 +32,7 @@ QString playbackTextKey(const QString &errorKey)
         {error::auth, "encrypted.authFailed"},
         {error::read, "encrypted.readError"},
         {error::password, "encrypted.passwordInvalid"},
+        {error::passwordCharacter, "encrypted.passwordCharacter"},
         {error::format, "encrypted.formatError"},
     };
     return lookUp(table, errorKey, QStringLiteral("encrypted.cryptoError"));

@@ -1,6 +1,7 @@
 #include "formdialog.h"
 
 #include "passphrase.h"
+#include "widgettext.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -54,8 +55,9 @@ QLabel *makeNameLabel(const QString &name, QWidget *parent)
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->ensurePolished();
-    label->setText(QFontMetrics(label->font()).elidedText(name, Qt::ElideMiddle, nameWidth));
-    label->setToolTip(name);
+    const QString shown = displayName(name);
+    label->setText(QFontMetrics(label->font()).elidedText(shown, Qt::ElideMiddle, nameWidth));
+    label->setToolTip(shown);
     return label;
 }
 

@@ -21,7 +21,7 @@ void showFormError(QLabel *errorLine, const QString &text);
 // OK and Cancel with the given texts. Cancel rejects the dialog; OK is left to
 // the caller, which closes the dialog only once the entry is accepted.
 QDialogButtonBox *makeOkCancel(QDialog *dialog, const QString &okText, const QString &cancelText);
-// A file name or path on one line, never wider than nameWidth pixels: a
+// A file name or path on one line, shown as displayName shows it, never wider than nameWidth pixels: a
 // longer one, which cannot wrap without spaces, loses its middle, so its start
 // and its end stay readable; the full text is the tool tip.
 constexpr int nameWidth = 480;

@@ -3,6 +3,7 @@
 #include "identity.h"
 #include "mprisservice.h"
 #include "playerwindow.h"
+#include "widgettext.h"
 
 #include <QFileInfo>
 #include <QMediaPlayer>
@@ -92,7 +93,7 @@ QVariantMap MprisPlayerAdaptor::metadata() const
     // The file name, as the window's title shows it; for a container no more
     // than that: neither its path nor anything read from inside it.
     const QString path = window->playlistPaths.at(window->currentIndex);
-    data.insert(QStringLiteral("xesam:title"), QFileInfo(path).fileName());
+    data.insert(QStringLiteral("xesam:title"), displayName(QFileInfo(path).fileName()));
     const qint64 durationMs = window->playbackPlayer->duration();
     if (durationMs > 0)
         data.insert(QStringLiteral("mpris:length"), qlonglong(durationMs * usPerMs));

@@ -26,9 +26,9 @@ QString &serviceName()
 }
 
 // Runs a credential store job to its end or the timeout and returns its
-// outcome; a read job's text lands in readText. The job is taken over: it is
+// outcome; a read job's bytes land in readBytes. The job is taken over: it is
 // deleted here, or, after a timeout, by itself whenever it does finish.
-QKeychain::Error runJob(QKeychain::Job *job, QString *readText = nullptr)
+QKeychain::Error runJob(QKeychain::Job *job, QByteArray *readBytes = nullptr)
 {
     job->setAutoDelete(false);
     job->setKey(entryKey);
@@ -47,9 +47,9 @@ QKeychain::Error runJob(QKeychain::Job *job, QString *readText = nullptr)
         return QKeychain::OtherError;
     }
     const QKeychain::Error error = job->error();
-    if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job); read && readText
+    if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job); read && readBytes
         && error == QKeychain::NoError)
-        *readText = read->textData();
+        *readBytes = read->binaryData();
     delete job;
     return error;
 }
@@ -60,23 +60,20 @@ void unscramble(QByteArray &bytes)
         bytes[i] = char(bytes[i] ^ legacyScramble[i % 4]);
 }
 
-vcrypt::Passphrase loadLegacy(const QSettings *settings)
+std::optional<vcrypt::Passphrase> loadLegacy(const QSettings *settings)
 {
     const QByteArray stored = settings->value(legacyKey).toByteArray();
     if (!stored.startsWith(legacyPrefix))
-        return {};
+        return vcrypt::Passphrase();
     auto decoded = QByteArray::fromBase64Encoding(stored.mid(legacyPrefix.size()),
                                                   QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        return {};
+        return vcrypt::Passphrase();
     QByteArray bytes = std::move(*decoded);
     unscramble(bytes);
-    vcrypt::Passphrase password(QString::fromUtf8(bytes));
-    QByteArray reencoded = password.text().toUtf8();
-    const bool valid = reencoded == bytes;
-    vcrypt::wipeSecret(reencoded);
+    std::optional<vcrypt::Passphrase> password = vcrypt::decodePassphrase(bytes);
     vcrypt::wipeSecret(bytes);
-    return valid ? std::move(password) : vcrypt::Passphrase();
+    return password;
 }
 
 } // namespace
@@ -105,11 +102,13 @@ bool PasswordStore::save(QSettings *settings, const vcrypt::Passphrase &password
     return settings->status() == QSettings::NoError;
 }
 
-vcrypt::Passphrase PasswordStore::load(QSettings *settings)
+std::optional<vcrypt::Passphrase> PasswordStore::load(QSettings *settings)
 {
-    QString password;
-    const QKeychain::Error error = runJob(new QKeychain::ReadPasswordJob(serviceName()), &password);
+    QByteArray bytes;
+    const QKeychain::Error error = runJob(new QKeychain::ReadPasswordJob(serviceName()), &bytes);
     if (error == QKeychain::EntryNotFound)
         return loadLegacy(settings);
-    return vcrypt::Passphrase(std::move(password));
+    std::optional<vcrypt::Passphrase> password = vcrypt::decodePassphrase(bytes);
+    vcrypt::wipeSecret(bytes);
+    return password;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QSettings;
 
 // The default playback password, kept in the system's credential store
@@ -19,8 +21,9 @@ public:
     // cannot be written.
     static bool save(QSettings *settings, const vcrypt::Passphrase &password);
     // The saved password, or an empty one when there is none or the
-    // credential store is unavailable.
-    static vcrypt::Passphrase load(QSettings *settings);
+    // credential store is unavailable; nothing when what is saved is not
+    // UTF-8, which no passphrase can be made of.
+    static std::optional<vcrypt::Passphrase> load(QSettings *settings);
 
     // The credential store's service name is "Cinevault" unless changed here;
     // tests use a service of their own so that they never touch the user's entry.

@@ -4,6 +4,7 @@
 #include "deviceprobing.h"
 #include "encrypteddevice.h"
 #include "freedmemory.h"
+#include "ownerfile.h"
 #include "videocanvas.h"
 #include "windowoutline.h"
 
@@ -40,6 +41,8 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
     settings = settingsPath.isEmpty()
         ? new QSettings(QStringLiteral("Cinevault"), QStringLiteral("Cinevault"), this)
         : new QSettings(settingsPath, QSettings::IniFormat, this);
+    // Before anything is written: the session keys list private containers.
+    keepOwnerOnly(settings->fileName());
 
     loadLanguage(settings->value(QStringLiteral("view/language"), QStringLiteral("zh_CN")).toString());
     setWindowTitle(text(QStringLiteral("app.title")));

@@ -450,7 +450,7 @@ void PlayerWindow::updateBackdropText()
         dropHint->show();
         return;
     }
-    const QString name = QFileInfo(playlistPaths.at(currentIndex)).fileName();
+    const QString name = displayName(QFileInfo(playlistPaths.at(currentIndex)).fileName());
     dropTitle->ensurePolished();
     const int room = qMax(0, emptyState->width() - 60);
     dropTitle->setText(QFontMetrics(dropTitle->font()).elidedText(name, Qt::ElideMiddle, room));
@@ -461,7 +461,7 @@ void PlayerWindow::updateWindowTitle()
 {
     const QString product = text(QStringLiteral("app.title"));
     const QString name = currentIndex >= 0 && currentIndex < playlistPaths.size()
-                             ? QFileInfo(playlistPaths.at(currentIndex)).fileName()
+                             ? displayName(QFileInfo(playlistPaths.at(currentIndex)).fileName())
                              : QString();
     setWindowTitle(name.isEmpty() ? product : name + QStringLiteral(" \u2014 ") + product);
     brandLabel->setProperty("fullTitle", name.isEmpty() ? product : name);

@@ -16,6 +16,7 @@
 
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -30,6 +31,16 @@ std::unique_ptr<EncryptedDevice> unlockWith(const QString &path, const vcrypt::P
     return device;
 }
 
+// Why the saved default password did not open the container.
+QString defaultFailureKey(const QString &errorKey)
+{
+    if (errorKey == QLatin1String(vcrypt::error::passwordCharacter))
+        return QStringLiteral("encrypted.defaultUnusable");
+    if (errorKey == QLatin1String(vcrypt::error::auth) || errorKey == QLatin1String(vcrypt::error::password))
+        return QStringLiteral("encrypted.defaultFailed");
+    return errortext::playbackTextKey(errorKey);
+}
+
 } // namespace
 
 QString PlayerWindow::encryptedErrorKey(const QString &errorKey)
@@ -40,14 +51,14 @@ QString PlayerWindow::encryptedErrorKey(const QString &errorKey)
 EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
 {
     QString message = text(QStringLiteral("encrypted.defaultEmpty"));
-    const vcrypt::Passphrase defaultPassword = PasswordStore::load(settings);
-    if (!defaultPassword.isEmpty()) {
+    const std::optional<vcrypt::Passphrase> defaultPassword = PasswordStore::load(settings);
+    if (!defaultPassword) {
+        message = text(QStringLiteral("encrypted.defaultUnusable"));
+    } else if (!defaultPassword->isEmpty()) {
         vcrypt::Result result;
-        if (auto device = unlockWith(path, defaultPassword, result))
+        if (auto device = unlockWith(path, *defaultPassword, result))
             return device.release();
-        const bool rejected = result.errorKey == QLatin1String(vcrypt::error::auth)
-            || result.errorKey == QLatin1String(vcrypt::error::password);
-        message = text(rejected ? QStringLiteral("encrypted.defaultFailed") : encryptedErrorKey(result.errorKey));
+        message = text(defaultFailureKey(result.errorKey));
     }
 
     std::unique_ptr<EncryptedDevice> unlocked;

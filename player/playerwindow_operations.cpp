@@ -102,8 +102,8 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, vcryp
     // passphrase stays there to be corrected and the one taken out is held
     // by its passphrase alone.
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (!vcrypt::validPassword(field->text())) {
-            showFormError(error, text(QStringLiteral("encrypted.passwordInvalid")));
+        if (const QString refused = vcrypt::passwordErrorKey(field->text()); !refused.isEmpty()) {
+            showFormError(error, text(encryptedErrorKey(refused)));
             return;
         }
         if (confirm && confirm->text() != field->text()) {

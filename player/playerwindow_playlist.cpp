@@ -3,6 +3,7 @@
 #include "cinemabackdrop.h"
 #include "encrypteddevice.h"
 #include "mediafiledialog.h"
+#include "widgettext.h"
 
 #include <QCollator>
 #include <QDir>
@@ -143,7 +144,7 @@ void PlayerWindow::openFiles(const QStringList &paths, bool append)
     // Said after any playback has started, which would hide it again.
     if (!emptyFolders.isEmpty()) {
         const QString folder = QDir::toNativeSeparators(emptyFolders.first());
-        showStatusText(text(QStringLiteral("playlist.folderEmpty")).arg(folder));
+        showStatusText(text(QStringLiteral("playlist.folderEmpty")).arg(displayName(folder)));
     }
 }
 
@@ -156,8 +157,8 @@ bool PlayerWindow::isReadableFile(const QString &path)
 void PlayerWindow::insertPlaylistRow(int row, const QString &path)
 {
     playlistPaths.insert(row, path);
-    auto *item = new QListWidgetItem(QFileInfo(path).fileName());
-    item->setData(Qt::ToolTipRole, path);
+    auto *item = new QListWidgetItem(displayName(QFileInfo(path).fileName()));
+    item->setData(Qt::ToolTipRole, displayName(path));
     item->setData(Qt::UserRole, EncryptedDevice::hasMarker(path));
     item->setData(Qt::SizeHintRole, QSize(0, 78));
     playlist->insertItem(row, item);

@@ -64,7 +64,7 @@ void PlayerWindow::showSettings(bool basic)
     sameDirectory->setObjectName(QStringLiteral("sameDirectoryCheckBox"));
     sameDirectory->setChecked(saveBesideSource());
     auto *password = makePasswordField(QStringLiteral("defaultPlaybackPassword"), basicPage);
-    const vcrypt::Passphrase savedPassword = PasswordStore::load(settings);
+    const vcrypt::Passphrase savedPassword = PasswordStore::load(settings).value_or(vcrypt::Passphrase());
     password->setText(savedPassword.text());
     auto *hint = new QLabel(text(QStringLiteral("settings.passwordHint")), basicPage);
     hint->setWordWrap(true);
@@ -121,8 +121,9 @@ void PlayerWindow::showSettings(bool basic)
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         const QString typed = password->text();
         const bool passwordChanged = typed != savedPassword.text();
-        if (passwordChanged && !typed.isEmpty() && !vcrypt::validPassword(typed)) {
-            showFormError(error, text(QStringLiteral("encrypted.passwordInvalid")));
+        const QString refused = vcrypt::passwordErrorKey(typed);
+        if (passwordChanged && !typed.isEmpty() && !refused.isEmpty()) {
+            showFormError(error, text(encryptedErrorKey(refused)));
             tabs->setCurrentIndex(0);
             return;
         }

@@ -1,5 +1,6 @@
 #include "playerwindow.h"
 
+#include "printablename.h"
 #include "widgettext.h"
 
 #include <QAudioOutput>
@@ -102,13 +103,14 @@ void PlayerWindow::showMediaError(const QString &errorString)
 {
     if (errorString.isEmpty())
         return;
-    // A reason recorded by the encrypted playback wins over the backend's text.
-    // Without one, the passphrase was right and every chunk read so far was
-    // authentic: the backend's "could not open file" would send the user
-    // looking for a damaged container.
+    // A reason recorded by the encrypted playback wins over the backend's
+    // text, which may quote the medium's name. Without one, the passphrase
+    // was right and every chunk read so far was authentic: the backend's
+    // "could not open file" would send the user looking for a damaged
+    // container.
     if (statusKey.isEmpty() && playbackDevice)
         statusKey = QStringLiteral("encrypted.unplayable");
-    statusDetail = statusKey.isEmpty() ? errorString : text(statusKey);
+    statusDetail = statusKey.isEmpty() ? vcrypt::printableName(errorString) : text(statusKey);
     showStatus();
     // The backend may stay in its playing state on a medium it cannot play;
     // the button must offer Play again.

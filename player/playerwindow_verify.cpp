@@ -18,7 +18,7 @@ constexpr int namedDamagedChunks = 5;
 
 bool PlayerWindow::askVerifyPassword(const QString &path, vcrypt::Passphrase &password)
 {
-    vcrypt::Passphrase defaultPassword = PasswordStore::load(settings);
+    vcrypt::Passphrase defaultPassword = PasswordStore::load(settings).value_or(vcrypt::Passphrase());
     if (!defaultPassword.isEmpty() && vcrypt::Reader().open(path, defaultPassword).ok()) {
         password = std::move(defaultPassword);
         return true;

@@ -1,5 +1,7 @@
 #include "strengthline.h"
 
+#include "vcrypt.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -29,7 +31,9 @@ QLabel *makeStrengthLine(QLineEdit *field, const TextLookup &text, QWidget *pare
     line->setWordWrap(true);
     line->setTextFormat(Qt::PlainText);
     QObject::connect(field, &QLineEdit::textChanged, line, [line, text](const QString &typed) {
-        if (typed.isEmpty()) {
+        // A passphrase no container can take gets no rating.
+        if (typed.isEmpty()
+            || vcrypt::passwordErrorKey(typed) == QLatin1String(vcrypt::error::passwordCharacter)) {
             line->clear();
             line->setProperty("strength", QVariant());
             return;

@@ -1,7 +1,12 @@
 #include "widgettext.h"
 
+#include "printablename.h"
+
 #include <QIcon>
+#include <QList>
 #include <QToolButton>
+
+#include <algorithm>
 
 void setTipAndName(QWidget *widget, const QString &text)
 {
@@ -22,4 +27,19 @@ QString clockText(qint64 ms, bool withHours)
     if (withHours)
         return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(two(seconds / 60 % 60), two(seconds % 60));
     return QStringLiteral("%1:%2").arg(two(seconds / 60), two(seconds % 60));
+}
+
+QString displayName(const QString &name)
+{
+    const QString shown = vcrypt::printableName(name);
+    const QList<uint> codePoints = shown.toUcs4();
+    const bool rightToLeft = std::any_of(codePoints.begin(), codePoints.end(), [](uint c) {
+        const QChar::Direction direction = QChar::direction(char32_t(c));
+        return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirAN;
+    });
+    if (!rightToLeft)
+        return shown;
+    // First-strong isolate ... pop directional isolate: the name keeps its
+    // own direction inside and moves nothing outside.
+    return QChar(0x2068) + shown + QChar(0x2069);
 }

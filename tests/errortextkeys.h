@@ -13,6 +13,8 @@ inline void addErrorTextKeyRows()
     QTest::addColumn<QString>("operationKey");
     QTest::addColumn<QString>("playbackKey");
     QTest::newRow("password") << "error.password" << "encrypted.passwordInvalid" << "encrypted.passwordInvalid";
+    QTest::newRow("password character") << "error.passwordCharacter" << "encrypted.passwordCharacter"
+                                        << "encrypted.passwordCharacter";
     QTest::newRow("read") << "error.read" << "operation.readError" << "encrypted.readError";
     QTest::newRow("format") << "error.format" << "encrypted.formatError" << "encrypted.formatError";
     QTest::newRow("crypto") << "error.crypto" << "operation.cryptoError" << "encrypted.cryptoError";

@@ -173,6 +173,8 @@ private slots:
     void interruptLeavesNoOutput();
     void strengthOnTheTerminal_data();
     void strengthOnTheTerminal();
+    void terminalEntriesCompareAsTyped_data();
+    void terminalEntriesCompareAsTyped();
     void hostileStoredNames_data();
     void hostileStoredNames();
     void colonPaths_data();
@@ -357,6 +359,17 @@ void TestCli::failures_data()
     QTest::newRow("passphrase too long")
         << QStringList{"decrypt", path("clip.lockclip"), "-o", path("out")} << QByteArray("abcdefghijklmnopqrst\n")
         << 3 << "Enter a passphrase of 4–19 characters.";
+    // Decoded with replacement, "caf\xE9-pass" would open what "caf\xE8-pass" made.
+    const QString characterRefused =
+        QStringLiteral("This passphrase cannot be used: it contains a NUL character or is not valid UTF-8 text.");
+    QTest::newRow("passphrase not UTF-8, encrypt") << QStringList{"encrypt", path("clip.mp4"), "-o", path("out")}
+                                                   << QByteArray("caf\xE9-pass\n") << 3 << characterRefused;
+    QTest::newRow("passphrase not UTF-8, decrypt") << QStringList{"decrypt", path("clip.lockclip"), "-o", path("out")}
+                                                   << QByteArray("caf\xE8-pass\n") << 3 << characterRefused;
+    QTest::newRow("passphrase cut in a sequence") << QStringList{"verify", path("clip.lockclip")}
+                                                  << QByteArray("correct hors\xC3\n") << 3 << characterRefused;
+    QTest::newRow("passphrase with NUL") << QStringList{"encrypt", path("clip.mp4"), "-o", path("out")}
+                                         << QByteArray("abcd\0efgh\n", 10) << 3 << characterRefused;
     QTest::newRow("no passphrase at all") << QStringList{"encrypt", path("clip.mp4"), "-o", path("out")}
                                           << QByteArray() << 3 << "Enter a passphrase of 4–19 characters.";
     QTest::newRow("existing output") << QStringList{"encrypt", path("clip.mp4"), "-o", path("wrong.txt")} << good
@@ -480,6 +493,35 @@ void TestCli::strengthOnTheTerminal()
     QVERIFY(QFile::remove(output));
 }
 
+void TestCli::terminalEntriesCompareAsTyped_data()
+{
+    QTest::addColumn<QList<QByteArray>>("typed");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("same bytes") << QList<QByteArray>{"caf\xC3\xA9-pass", "caf\xC3\xA9-pass"} << 0 << "";
+    // Both would decode to "caf\uFFFD-pass": refused before any repeat.
+    QTest::newRow("not UTF-8") << QList<QByteArray>{"caf\xE9-pass", "caf\xE8-pass"} << 3
+                               << "This passphrase cannot be used: it contains a NUL character or is not valid UTF-8 text.";
+    // Decoding drops a leading byte-order mark: the same text, other bytes.
+    QTest::newRow("bytes differ, text alike") << QList<QByteArray>{"\xEF\xBB\xBFsecret-pass", "secret-pass"} << 2
+                                              << "The passwords do not match.";
+}
+
+void TestCli::terminalEntriesCompareAsTyped()
+{
+    QFETCH(QList<QByteArray>, typed);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QTemporaryDir out;
+    const QString output = out.filePath("clip.lockclip");
+    const TerminalRun run = runOnTerminal({"encrypt", path("clip.mp4"), "-o", output, "--quiet"}, typed);
+    QCOMPARE(run.code, code);
+    QCOMPARE(QFileInfo::exists(output), code == 0);
+    const QString terminal = QString::fromUtf8(run.terminal);
+    QVERIFY2(terminal.contains(message), qPrintable(terminal));
+    QCOMPARE(terminal.contains("Repeat passphrase: "), code != 3);
+}
+
 void TestCli::hostileStoredNames_data()
 {
     QTest::addColumn<QByteArray>("stored");
@@ -494,6 +536,10 @@ void TestCli::hostileStoredNames_data()
     QTest::newRow("NUL") << QByteArray("a\0b.mp4", 7) << QStringList{"a_b.mp4"};
     QTest::newRow("terminal controls and line breaks")
         << QByteArray("line\nbreak\x1b]0;t\a\r.mp4") << QStringList{"line_break_]0;t__.mp4"};
+    QTest::newRow("direction override") << QStringLiteral("clip\u202E4pm.exe").toUtf8()
+                                        << QStringList{"clip_4pm.exe"};
+    QTest::newRow("invisible characters and separators")
+        << QStringLiteral("a\uFEFFb\u200Bc\u2028d\u2069.mp4").toUtf8() << QStringList{"a_b_c_d_.mp4"};
     QTest::newRow("nothing usable") << QByteArray("../..") << QStringList{"c.decrypted", "c-1.decrypted"};
     QTest::newRow("512 bytes") << QString(256, QChar(0xE9)).toUtf8() << QStringList{QString(127, QChar(0xE9))};
     QTest::newRow("254 bytes, twice")

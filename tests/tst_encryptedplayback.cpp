@@ -22,12 +22,14 @@
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -51,20 +53,23 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 }
 
 // Answers the passphrase dialog that opens while it lives: types each
-// attempt and presses OK; if the dialog is still open afterwards, presses
-// Cancel. Records what the dialog showed.
+// attempt and presses OK; if the dialog is still open afterwards, types
+// untried and presses Cancel. Records what the dialog showed.
 class PassphraseDialogDriver
 {
 public:
-    explicit PassphraseDialogDriver(QStringList attempts = {})
+    explicit PassphraseDialogDriver(QStringList attempts = {}, QString untried = {})
         : attempts(std::move(attempts))
+        , untried(std::move(untried))
     {
     }
 
     int dialogs = 0;
     QString reason;          // the message the dialog opened with
+    QString fileName;        // the entry's name as the dialog shows it
     QStringList errors;      // the message after each refused attempt
     QStringList fields;      // the field's text after each attempt
+    QString fieldLeft;       // the field's last text before it went away
 
 private:
     bool answer(QWidget *modal)
@@ -84,18 +89,34 @@ private:
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
         QVERIFY(field && error && buttons);
         reason = error->text();
+        if (auto *name = dialog->findChild<QLabel *>(QStringLiteral("encryptedFileName")))
+            fileName = name->text();
+        QObject::connect(field, &QLineEdit::textChanged, [this](const QString &text) { fieldLeft = text; });
         for (const QString &attempt : std::as_const(attempts)) {
-            QTest::keyClicks(field, attempt);
+            type(field, attempt);
             buttons->button(QDialogButtonBox::Ok)->click();
             fields << field->text();
             if (dialog->isHidden())
                 return;
             errors << error->text();
         }
+        type(field, untried);
         buttons->button(QDialogButtonBox::Cancel)->click();
     }
 
+    // As keys where keys can type it; NUL and unpaired surrogates, which
+    // no key makes, as a paste would bring them.
+    static void type(QLineEdit *field, const QString &text)
+    {
+        const bool printable = std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+        if (printable)
+            QTest::keyClicks(field, text);
+        else
+            field->insert(text);
+    }
+
     QStringList attempts;
+    QString untried;
     ModalWatcher watcher{[this](QWidget *modal) { return answer(modal); }};
 };
 
@@ -226,6 +247,10 @@ private slots:
         QTest::newRow("too short") << QStringList{QStringLiteral("abc")} << QStringLiteral("encrypted.passwordInvalid");
         QTest::newRow("too long") << QStringList{QStringLiteral("0123456789abcdefghij")}
                                   << QStringLiteral("encrypted.passwordInvalid");
+        QTest::newRow("NUL") << QStringList{QStringLiteral("right") + QChar(0) + QStringLiteral("pass1")}
+                             << QStringLiteral("encrypted.passwordCharacter");
+        QTest::newRow("unpaired surrogate") << QStringList{rightPassword + QChar(0xD83C)}
+                                            << QStringLiteral("encrypted.passwordCharacter");
     }
 
     void refusedPassphrasesKeepDialogOpenAndPlayAsksAgain()
@@ -235,12 +260,14 @@ private slots:
         QVERIFY(saveDefaultPassword(QString()));
         PlayerWindow *w = openWindow();
         {
-            PassphraseDialogDriver driver(attempts);
+            // A passphrase typed but never tried goes with the dialog too.
+            PassphraseDialogDriver driver(attempts, rightPassword);
             w->openFiles({container}, false);
             QCOMPARE(driver.dialogs, 1);
             QCOMPARE(driver.reason, w->text(QStringLiteral("encrypted.defaultEmpty")));
             QCOMPARE(driver.errors, QStringList(attempts.size(), w->text(errorKey)));
             QCOMPARE(driver.fields, QStringList(attempts.size(), QString()));
+            QCOMPARE(driver.fieldLeft, QString());
         }
         // Cancelled: the entry stays current with nothing loaded.
         QCOMPARE(w->currentIndex, 0);
@@ -257,6 +284,42 @@ private slots:
         QVERIFY(w->playbackDevice);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
         QVERIFY(w->status->isHidden());
+    }
+
+    // A stranger's name can neither reorder what is shown around it nor
+    // hide characters: in the playlist, the window title and the dialog.
+    void untrustedNamesShowAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("override") << QStringLiteral("movie\u202Ekcol.exe.lockclip")
+                                  << QStringLiteral("movie\uFFFDkcol.exe.lockclip");
+        QTest::newRow("isolate left open") << QStringLiteral("clip\u2067.lockclip")
+                                           << QStringLiteral("clip\uFFFD.lockclip");
+        QTest::newRow("zero-width space") << QStringLiteral("cl\u200Bip.lockclip")
+                                          << QStringLiteral("cl\uFFFDip.lockclip");
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b.lockclip") << QStringLiteral("a\uFFFDb.lockclip");
+        QTest::newRow("right-to-left letters isolated")
+            << QStringLiteral("\u0641\u064A\u0644\u0645.lockclip")
+            << QStringLiteral("\u2068\u0641\u064A\u0644\u0645.lockclip\u2069");
+        QTest::newRow("plain") << QStringLiteral("plain.lockclip") << QStringLiteral("plain.lockclip");
+    }
+
+    void untrustedNamesShowAsTheyAre()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const QString path = dir.filePath(name);
+        QVERIFY(QFile::copy(container, path));
+        const auto removal = qScopeGuard([&path] { QFile::remove(path); });
+        QVERIFY(saveDefaultPassword(QString()));
+        PlayerWindow *w = openWindow();
+        PassphraseDialogDriver driver;
+        w->openFiles({path}, false);
+        QCOMPARE(driver.dialogs, 1);
+        QCOMPARE(driver.fileName, shown);
+        QCOMPARE(w->playlist->item(0)->text(), shown);
+        QCOMPARE(w->windowTitle(), shown + QStringLiteral(" \u2014 ") + w->text(QStringLiteral("app.title")));
     }
 
     void alteredChunkStopsPlayback()

@@ -4,6 +4,7 @@
 #include "errortextkeys.h"
 #include "outputfile.h"
 #include "outputname.h"
+#include "printablename.h"
 #include "seams.h"
 
 #include <QDir>
@@ -38,6 +39,8 @@ private slots:
     void errorTextKeys_data();
     void errorTextKeys();
     void relativeFolderIsOnDisk();
+    void printableNames_data();
+    void printableNames();
     void fittedNames_data();
     void fittedNames();
 };
@@ -86,6 +89,23 @@ void TestOutputName::decryptedName_data()
     QTest::newRow("control characters") << "new\nline\x1b[2J\a\r\x7f\u0085.mp4" << "new_line_[2J____.mp4";
     QTest::newRow("dot inside kept") << "clip.final.mp4" << "clip.final.mp4";
     QTest::newRow("non-ASCII kept") << "sub/Été 🙂.mkv" << "Été 🙂.mkv";
+    // Names that would read as something else in a file manager.
+    QTest::newRow("right-to-left override") << QStringLiteral("clip\u202E4pm.exe") << "clip_4pm.exe";
+    QTest::newRow("override and its pop") << QStringLiteral("a\u202Dbc\u202C.mp4") << "a_bc_.mp4";
+    QTest::newRow("embeddings") << QStringLiteral("\u202A\u202Bx.mp4") << "__x.mp4";
+    QTest::newRow("isolates") << QStringLiteral("x\u2066\u2067\u2068\u2069.mp4") << "x____.mp4";
+    QTest::newRow("direction marks") << QStringLiteral("x\u200E\u200F\u061C.mp4") << "x___.mp4";
+    QTest::newRow("zero-width space") << QStringLiteral("cl\u200Bip.mp4") << "cl_ip.mp4";
+    QTest::newRow("byte-order mark") << QStringLiteral("\uFEFFclip.mp4") << "_clip.mp4";
+    QTest::newRow("soft hyphen") << QStringLiteral("cl\u00ADip.mp4") << "cl_ip.mp4";
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b.mp4") << "a_b.mp4";
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b.mp4") << "a_b.mp4";
+    QTest::newRow("tag characters, one each")
+        << QStringLiteral("x\U000E0001\U000E0041.mp4") << "x__.mp4";
+    QTest::newRow("joiners kept") << QStringLiteral("\u0645\u06CC\u200C\u062E\U0001F468\u200D\U0001F469.mp4")
+                                  << QStringLiteral("\u0645\u06CC\u200C\u062E\U0001F468\u200D\U0001F469.mp4");
+    QTest::newRow("override before a leading dot")
+        << QStringLiteral("\u202E.hidden") << "_.hidden";
 }
 
 void TestOutputName::decryptedName()
@@ -245,6 +265,33 @@ void TestOutputName::errorTextKeys()
     QFETCH(QString, playbackKey);
     QCOMPARE(errortext::operationTextKey(errorKey), operationKey);
     QCOMPARE(errortext::playbackTextKey(errorKey), playbackKey);
+}
+
+
+void TestOutputName::printableNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("plain") << "clip.mp4" << "clip.mp4";
+    QTest::newRow("reversed extension") << QStringLiteral("movie\u202Ekcol.exe.lockclip")
+                                        << QStringLiteral("movie\uFFFDkcol.exe.lockclip");
+    QTest::newRow("terminal sequence") << "a\x1b[2Jb" << QStringLiteral("a\uFFFD[2Jb");
+    QTest::newRow("zero-width space") << QStringLiteral("a\u200Bb") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("tag, a pair of units") << QStringLiteral("a\U000E0041b") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("unpaired surrogates") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00)
+                                         << QStringLiteral("a\uFFFDb\uFFFD");
+    QTest::newRow("emoji and joiner kept") << QStringLiteral("\U0001F468\u200D\U0001F469")
+                                           << QStringLiteral("\U0001F468\u200D\U0001F469");
+    QTest::newRow("right-to-left letters kept") << QStringLiteral("\u0641\u064A\u0644\u0645.mp4")
+                                                << QStringLiteral("\u0641\u064A\u0644\u0645.mp4");
+}
+
+void TestOutputName::printableNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, printed);
+    QCOMPARE(vcrypt::printableName(name), printed);
 }
 
 QTEST_GUILESS_MAIN(TestOutputName)

@@ -2,12 +2,16 @@
 #include "sessionbus.h"
 #include "testfiles.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <qt6keychain/keychain.h>
+
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -24,6 +28,28 @@ QByteArray legacyValue(const QByteArray &bytes)
     return QByteArrayLiteral("veil1:") + scrambled.toBase64();
 }
 
+// What load gives, as text; a marker when it gives nothing.
+const QString notUtf8 = QStringLiteral("<not UTF-8>");
+QString loadedText(QSettings *settings)
+{
+    const std::optional<vcrypt::Passphrase> password = PasswordStore::load(settings);
+    return password ? password->text() : notUtf8;
+}
+
+// Puts raw bytes in the credential store's entry, as another program could.
+bool storeBytes(const QByteArray &bytes)
+{
+    QKeychain::WritePasswordJob job(testService);
+    job.setAutoDelete(false);
+    job.setKey(QStringLiteral("defaultPlaybackPassword"));
+    job.setBinaryData(bytes);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    return job.error() == QKeychain::NoError;
+}
+
 // Runs in a child process without a session bus: one save, one load.
 int runNoBusProbe(int argc, char **argv)
 {
@@ -31,7 +57,7 @@ int runNoBusProbe(int argc, char **argv)
     PasswordStore::setService(testService);
     QSettings settings(QString::fromLocal8Bit(argv[2]), QSettings::IniFormat);
     const bool saved = PasswordStore::save(&settings, vcrypt::Passphrase(QStringLiteral("probe-pass")));
-    const QString loaded = PasswordStore::load(&settings).text();
+    const QString loaded = loadedText(&settings);
     std::printf("saved=%d loaded=%s\n", int(saved), qPrintable(loaded));
     return 0;
 }
@@ -82,7 +108,7 @@ private slots:
             QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase(password)));
         }
         QSettings reopened(settingsPath, QSettings::IniFormat);
-        QCOMPARE(PasswordStore::load(&reopened).text(), password);
+        QCOMPARE(loadedText(&reopened), password);
         const QByteArray file = readFile(settingsPath);
         QVERIFY(file.contains("en_US"));
         QVERIFY(!file.contains(password.toUtf8()));
@@ -94,7 +120,7 @@ private slots:
         QSettings settings(settingsPath, QSettings::IniFormat);
         QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase(QStringLiteral("abcd1"))));
         QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase()));
-        QCOMPARE(PasswordStore::load(&settings).text(), QString());
+        QCOMPARE(loadedText(&settings), QString());
         // Removing what is not there succeeds too.
         QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase()));
     }
@@ -107,7 +133,7 @@ private slots:
         QTest::newRow("untagged") << QByteArray("YWJjZA==") << QString();
         QTest::newRow("upper-case tag") << legacyValue("abcd").replace("veil1:", "VEIL1:") << QString();
         QTest::newRow("bad base64") << QByteArray("veil1:@@@@") << QString();
-        QTest::newRow("not utf-8") << legacyValue("\xff\xfe\xfd\xfc") << QString();
+        QTest::newRow("not utf-8") << legacyValue("\xff\xfe\xfd\xfc") << notUtf8;
         QTest::newRow("tag only") << QByteArray("veil1:") << QString();
     }
 
@@ -117,9 +143,30 @@ private slots:
         QFETCH(QString, expected);
         QSettings settings(settingsPath, QSettings::IniFormat);
         settings.setValue(legacyKey, stored);
-        QCOMPARE(PasswordStore::load(&settings).text(), expected);
+        QCOMPARE(loadedText(&settings), expected);
         // Loading never rewrites or deletes what it found.
         QCOMPARE(settings.value(legacyKey).toByteArray(), stored);
+    }
+
+    // Decoded with replacement, "caf\xE9-pass" would open what "caf\xE8-pass"
+    // made: bytes that are not UTF-8 give no passphrase at all.
+    void storedBytesThatAreNotUtf8AreNoPassphrase_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9-pass") << QStringLiteral("café-pass");
+        QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9-pass") << notUtf8;
+        QTest::newRow("cut sequence at the end") << QByteArray("pass\xC3") << notUtf8;
+    }
+
+    void storedBytesThatAreNotUtf8AreNoPassphrase()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, expected);
+        QSettings settings(settingsPath, QSettings::IniFormat);
+        QVERIFY(storeBytes(stored));
+        QCOMPARE(loadedText(&settings), expected);
+        QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase()));
     }
 
     void credentialStoreWinsOverLegacyValue()
@@ -127,7 +174,7 @@ private slots:
         QSettings settings(settingsPath, QSettings::IniFormat);
         QVERIFY(PasswordStore::save(&settings, vcrypt::Passphrase(QStringLiteral("newer-pass"))));
         settings.setValue(legacyKey, legacyValue("older-pass"));
-        QCOMPARE(PasswordStore::load(&settings).text(), QStringLiteral("newer-pass"));
+        QCOMPARE(loadedText(&settings), QStringLiteral("newer-pass"));
     }
 
     void saveRemovesLegacyValue_data()
@@ -150,7 +197,7 @@ private slots:
         }
         QSettings reopened(settingsPath, QSettings::IniFormat);
         QVERIFY(!reopened.contains(legacyKey));
-        QCOMPARE(PasswordStore::load(&reopened).text(), password);
+        QCOMPARE(loadedText(&reopened), password);
     }
 
     void noSessionBusFailsCleanly()

@@ -7,6 +7,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <optional>
+
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -81,6 +83,8 @@ class TestPrimitives : public QObject
 private slots:
     void passwordRule_data();
     void passwordRule();
+    void strictDecoding_data();
+    void strictDecoding();
     void deriveKnownAnswer();
     void deriveMatchesReference_data();
     void deriveMatchesReference();
@@ -89,6 +93,7 @@ private slots:
     void wipeErasesOwnBytesOnly();
     void wipeErasesBytesLeftBeyondSize();
     void wipeErasesBytesCutFromTheFront();
+    void wipeErasesAWholeStringAllocation();
     void passphraseMovesItsOneBuffer();
     void passphraseLeavesASharedBufferAlone();
     void writebackOutcomes_data();
@@ -99,43 +104,89 @@ private slots:
 void TestPrimitives::passwordRule_data()
 {
     QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("errorKey");
+    const QString valid;
+    const QString length = QStringLiteral("error.password");
+    const QString character = QStringLiteral("error.passwordCharacter");
 
     const QString accented = QStringLiteral("e\u0301");                    // one cluster, two units
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // ZWJ sequence
     const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
     const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
 
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("3 letters") << QStringLiteral("abc") << false;
-    QTest::newRow("4 letters") << QStringLiteral("abcd") << true;
-    QTest::newRow("19 letters") << repeated(QStringLiteral("x"), 19) << true;
-    QTest::newRow("20 letters") << repeated(QStringLiteral("x"), 20) << false;
-    QTest::newRow("spaces are not trimmed") << QStringLiteral("    ") << true;
-    QTest::newRow("3 accented") << repeated(accented, 3) << false;
-    QTest::newRow("4 accented") << repeated(accented, 4) << true;
-    QTest::newRow("19 accented") << repeated(accented, 19) << true;
-    QTest::newRow("20 accented") << repeated(accented, 20) << false;
-    QTest::newRow("3 family emoji") << repeated(family, 3) << false;
-    QTest::newRow("4 family emoji") << repeated(family, 4) << true;
-    QTest::newRow("3 flags") << repeated(flag, 3) << false;
-    QTest::newRow("4 flags") << repeated(flag, 4) << true;
-    QTest::newRow("19 mixed emoji") << repeated(thumb + family, 9) + thumb << true;
-    QTest::newRow("20 mixed emoji") << repeated(thumb + family, 10) << false;
-    QTest::newRow("NUL inside") << QStringLiteral("abcd") + QChar(u'\0') + QStringLiteral("efgh") << false;
-    QTest::newRow("NUL first") << QChar(u'\0') + QStringLiteral("abcd") << false;
+    QTest::newRow("empty") << QString() << length;
+    QTest::newRow("3 letters") << QStringLiteral("abc") << length;
+    QTest::newRow("4 letters") << QStringLiteral("abcd") << valid;
+    QTest::newRow("19 letters") << repeated(QStringLiteral("x"), 19) << valid;
+    QTest::newRow("20 letters") << repeated(QStringLiteral("x"), 20) << length;
+    QTest::newRow("spaces are not trimmed") << QStringLiteral("    ") << valid;
+    QTest::newRow("3 accented") << repeated(accented, 3) << length;
+    QTest::newRow("4 accented") << repeated(accented, 4) << valid;
+    QTest::newRow("19 accented") << repeated(accented, 19) << valid;
+    QTest::newRow("20 accented") << repeated(accented, 20) << length;
+    QTest::newRow("3 family emoji") << repeated(family, 3) << length;
+    QTest::newRow("4 family emoji") << repeated(family, 4) << valid;
+    QTest::newRow("3 flags") << repeated(flag, 3) << length;
+    QTest::newRow("4 flags") << repeated(flag, 4) << valid;
+    QTest::newRow("19 mixed emoji") << repeated(thumb + family, 9) + thumb << valid;
+    QTest::newRow("20 mixed emoji") << repeated(thumb + family, 10) << length;
+    QTest::newRow("NUL inside") << QStringLiteral("abcd") + QChar(u'\0') + QStringLiteral("efgh") << character;
+    QTest::newRow("NUL first") << QChar(u'\0') + QStringLiteral("abcd") << character;
+    QTest::newRow("NUL in a short one") << QStringLiteral("a") + QChar(u'\0') << character;
+    // Both would be encoded alike, as a replacement: two passphrases, one key.
+    QTest::newRow("lone high surrogate") << QStringLiteral("abcd") + QChar(0xD83C) << character;
+    QTest::newRow("lone low surrogate") << QChar(0xDFAC) + QStringLiteral("abcd") << character;
+    QTest::newRow("surrogates swapped") << QStringLiteral("abcd") + QChar(0xDFAC) + QChar(0xD83C) << character;
+    QTest::newRow("replacement character typed") << QStringLiteral("ab\uFFFDd") << valid;
     // Four clusters, the first carrying a long run of combining marks.
     const QString acute = QStringLiteral("\u0301");  // two UTF-8 bytes
     const QString arrow = QStringLiteral("\u20D7");  // three UTF-8 bytes
-    QTest::newRow("4096 bytes") << QStringLiteral("a") + repeated(acute, 2046) + QStringLiteral("bcd") << true;
-    QTest::newRow("4097 bytes") << QStringLiteral("a") + repeated(acute, 2045) + arrow + QStringLiteral("bcd") << false;
+    QTest::newRow("4096 bytes") << QStringLiteral("a") + repeated(acute, 2046) + QStringLiteral("bcd") << valid;
+    QTest::newRow("4097 bytes") << QStringLiteral("a") + repeated(acute, 2045) + arrow + QStringLiteral("bcd") << length;
 }
 
 void TestPrimitives::passwordRule()
 {
     QFETCH(QString, password);
-    QFETCH(bool, valid);
-    QCOMPARE(validPassword(password), valid);
+    QFETCH(QString, errorKey);
+    QCOMPARE(passwordErrorKey(password), errorKey);
+    QCOMPARE(validPassword(password), errorKey.isEmpty());
+}
+
+void TestPrimitives::strictDecoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("decodes");
+    QTest::newRow("ASCII") << QByteArray("abcd") << true;
+    QTest::newRow("two-byte letter") << QByteArray("caf\xC3\xA9-pass") << true;
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x8E\xAC-pass") << true;
+    QTest::newRow("leading byte-order mark dropped, as ever") << QByteArray("\xEF\xBB\xBF" "abcd") << true;
+    QTest::newRow("inner byte-order mark kept") << QByteArray("ab\xEF\xBB\xBF" "cd") << true;
+    QTest::newRow("replacement character as bytes") << QByteArray("ab\xEF\xBF\xBD" "d") << true;
+    QTest::newRow("NUL is UTF-8; the rule refuses it") << QByteArray("ab\0cd", 5) << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9-pass") << false;
+    QTest::newRow("another Latin-1 byte") << QByteArray("caf\xE8-pass") << false;
+    QTest::newRow("six high bytes") << QByteArray("\xF8\xF9\xFA\xFB\xFC\xFD") << false;
+    QTest::newRow("continuation byte alone") << QByteArray("ab\x80" "cd") << false;
+    QTest::newRow("sequence cut at the end") << QByteArray("abcd\xC3") << false;
+    QTest::newRow("four-byte sequence cut") << QByteArray("abcd\xF0\x9F\x8E") << false;
+    QTest::newRow("overlong NUL") << QByteArray("ab\xC0\x80" "cd") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("ab\xED\xA0\x80" "cd") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("ab\xF4\x90\x80\x80") << false;
+}
+
+// Valid bytes decode exactly as before, so every passphrase keeps its key;
+// invalid ones give nothing where they used to give U+FFFD.
+void TestPrimitives::strictDecoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, decodes);
+    const std::optional<Passphrase> decoded = decodePassphrase(bytes);
+    QCOMPARE(decoded.has_value(), decodes);
+    if (decoded) {
+        QCOMPARE(decoded->text(), QString::fromUtf8(bytes));
+    }
 }
 
 void TestPrimitives::deriveMatchesReference_data()
@@ -273,6 +324,29 @@ void TestPrimitives::wipeErasesBytesCutFromTheFront()
     wipe(buffer);
     QVERIFY(buffer.isEmpty());
     QCOMPARE(QByteArray(block, whole), QByteArray(whole, '\0'));
+}
+
+// A passphrase erases its characters through wipe when it goes away or is
+// replaced: all of its allocation, the characters a field deleted before or
+// after the text included, never only the text.
+void TestPrimitives::wipeErasesAWholeStringAllocation()
+{
+    QString typed = QStringLiteral("a passphrase typed, then edited").repeated(4);
+    typed.detach();
+    const qsizetype whole = typed.capacity();
+    const QChar *block = typed.constData();
+    typed.remove(0, 10);  // deleted at the front: the text starts later in the block
+    typed.chop(20);       // deleted at the end: the block keeps them
+    QCOMPARE(typed.constData(), block + 10);
+    wipe(typed);
+    QVERIFY(typed.isEmpty()); // the block stays with the string, so it can be inspected
+    QCOMPARE(QString(block, whole), QString(whole, QChar(0)));
+
+    QString shared = QStringLiteral("still on screen");
+    QString holder = shared;
+    wipe(shared);
+    QVERIFY(shared.isEmpty());
+    QCOMPARE(holder, QStringLiteral("still on screen"));
 }
 
 // Moving hands the characters over without copying them, so that only one

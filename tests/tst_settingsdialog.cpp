@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 
@@ -242,6 +244,10 @@ private slots:
         QTest::newRow("nineteen characters") << QStringLiteral("0123456789abcdefghi") << QString()
                                              << QStringLiteral("0123456789abcdefghi");
         QTest::newRow("empty removes") << QString() << QString() << QString();
+        const QString character =
+            QStringLiteral("This passphrase cannot be used: it contains a NUL character or is not valid UTF-8 text.");
+        QTest::newRow("NUL") << QStringLiteral("abcd") + QChar(0) + QStringLiteral("efgh") << character << previous;
+        QTest::newRow("unpaired surrogate") << QStringLiteral("abcd") + QChar(0xDC00) << character << previous;
     }
 
     void defaultPasswordIsValidatedAndStored()
@@ -262,8 +268,37 @@ private slots:
         const PasswordAttempt attempt = tryPassword(window.get(), password);
         QCOMPARE(attempt.closed, error.isEmpty());
         QCOMPARE(attempt.error, error);
-        QCOMPARE(PasswordStore::load(window->settings).text(), stored);
+        QCOMPARE(PasswordStore::load(window->settings)->text(), stored);
         QVERIFY(PasswordStore::save(window->settings, vcrypt::Passphrase()));
+    }
+
+    // The session keys list private containers: the file is its owner's
+    // alone under the usual umask, whether new or left readable before.
+    void settingsFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new file") << false;
+        QTest::newRow("world-readable file") << true;
+    }
+
+    void settingsFileIsOwnerOnly()
+    {
+        QFETCH(bool, existing);
+        const mode_t previousMask = umask(022);
+        const auto restoreMask = qScopeGuard([previousMask] { umask(previousMask); });
+        QTemporaryDir folder;
+        const QString path = existing ? writeTestSettings(folder.path()) : folder.filePath(QStringLiteral("new/s.ini"));
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+        const QFile::Permissions userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+        if (existing)
+            QCOMPARE(QFileInfo(path).permissions() & ~userBits, ownerOnly | QFile::ReadGroup | QFile::ReadOther);
+        {
+            PlayerWindow player(path);
+            player.settings->setValue(QStringLiteral("session/files"), QStringList{QStringLiteral("/private/a.lockclip")});
+            player.settings->sync();
+            QCOMPARE(player.settings->status(), QSettings::NoError);
+        }
+        QCOMPARE(QFileInfo(path).permissions() & ~userBits, ownerOnly);
     }
 
     // Without a credential store OK still applies every other preference;

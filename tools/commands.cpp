@@ -6,6 +6,7 @@
 #include "outputname.h"
 #include "passphrase_input.h"
 #include "passphrasestrength.h"
+#include "printablename.h"
 #include "progressbar.h"
 #include "reader.h"
 #include "vcrypt.h"
@@ -21,17 +22,6 @@ namespace {
 void printLine(const QString &line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-}
-
-// Names from a container header, and paths made of them, may carry
-// terminal control sequences or line breaks.
-QString printable(QString name)
-{
-    for (QChar &c : name) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
-    return name;
 }
 
 // A failure the tool finds itself, reported like the container code's.
@@ -75,7 +65,7 @@ int runFileJob(const Arguments &arguments, const vcrypt::Passphrase &passphrase,
     bar.finish();
     if (!result.ok())
         return reportFailure(result);
-    printLine(printable(written));
+    printLine(vcrypt::printableName(written));
     return exitSuccess;
 }
 
@@ -115,7 +105,7 @@ void printStrength(const vcrypt::Passphrase &passphrase)
 
 void printInfo(const QString &storedName, quint64 size, quint64 chunkCount, const QString &authenticated)
 {
-    printLine(QStringLiteral("name: %1").arg(printable(storedName)));
+    printLine(QStringLiteral("name: %1").arg(vcrypt::printableName(storedName)));
     printLine(QStringLiteral("size: %1").arg(size));
     printLine(QStringLiteral("chunks: %1").arg(chunkCount));
     printLine(QStringLiteral("authenticated: %1").arg(authenticated));
@@ -166,6 +156,8 @@ int runCommand(const Arguments &given, const std::atomic<bool> &interrupted)
         break;
     case PassphraseInput::Interrupted:
         return reportError(vcrypt::error::cancelled);
+    case PassphraseInput::NotUtf8:
+        return reportError(vcrypt::error::passwordCharacter);
     case PassphraseInput::Mismatch:
         printError(englishText(QStringLiteral("operation.passwordMismatch")));
         return exitUsage;
@@ -173,8 +165,8 @@ int runCommand(const Arguments &given, const std::atomic<bool> &interrupted)
         printError(QStringLiteral("cannot read the passphrase: %1").arg(input.problem));
         return exitUsage;
     }
-    if (!vcrypt::validPassword(input.passphrase.text()))
-        return reportError(vcrypt::error::password);
+    if (const QString refused = vcrypt::passwordErrorKey(input.passphrase.text()); !refused.isEmpty())
+        return reportFailure({refused, QString()});
     if (interrupted.load())
         return reportError(vcrypt::error::cancelled);
 

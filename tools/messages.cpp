@@ -1,6 +1,7 @@
 #include "messages.h"
 
 #include "errortext.h"
+#include "printablename.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -28,7 +29,7 @@ int exitCodeFor(const QString &errorKey)
         const char *errorKey;
         int code;
     } table[] = {
-        {error::password, 3}, {error::read, 4},    {error::format, 5},    {error::crypto, 6},
+        {error::password, 3}, {error::passwordCharacter, 3}, {error::read, 4},    {error::format, 5},    {error::crypto, 6},
         {error::auth, 7},     {error::write, 8},   {error::exists, 9},    {error::samePath, 10},
         {error::changed, 11}, {error::name, 12},   {error::cancelled, 130},
     };
@@ -50,7 +51,9 @@ QString englishText(const QString &textKey)
 
 void printError(const QString &message)
 {
-    std::fputs(qPrintable(QStringLiteral("cinevault-crypt: %1\n").arg(message)), stderr);
+    // A message may quote a name or an argument: neither may drive the
+    // terminal, break the line or reorder it.
+    std::fputs(qPrintable(QStringLiteral("cinevault-crypt: %1\n").arg(vcrypt::printableName(message))), stderr);
 }
 
 int reportFailure(const vcrypt::Result &result)

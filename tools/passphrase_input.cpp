@@ -56,17 +56,13 @@ ReadOutcome readBytes(int fd, bool stopAtLineBreak, const std::atomic<bool> &int
 }
 
 // One trailing "\n" or "\r\n" is not part of the passphrase.
-vcrypt::Passphrase decodeWithoutLineBreak(QByteArray &bytes)
+void chopLineBreak(QByteArray &bytes)
 {
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
     else if (bytes.endsWith('\n'))
         bytes.chop(1);
-    vcrypt::Passphrase text(QString::fromUtf8(bytes));
-    vcrypt::wipeSecret(bytes);
-    return text;
 }
-
 
 void writeToTerminal(const char *text)
 {
@@ -74,8 +70,8 @@ void writeToTerminal(const char *text)
     (void)ignored;
 }
 
-// One line typed on the terminal with echo switched off.
-ReadOutcome promptHidden(const char *prompt, const std::atomic<bool> &interrupted, vcrypt::Passphrase &entry)
+// One line typed on the terminal with echo switched off, without its line break.
+ReadOutcome promptHidden(const char *prompt, const std::atomic<bool> &interrupted, QByteArray &bytes)
 {
     writeToTerminal(prompt);
     termios saved = {};
@@ -86,13 +82,12 @@ ReadOutcome promptHidden(const char *prompt, const std::atomic<bool> &interrupte
         hidden.c_lflag |= ECHONL;
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
     }
-    QByteArray bytes;
     const ReadOutcome outcome = readBytes(STDIN_FILENO, true, interrupted, bytes);
     if (haveTerminal)
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     if (outcome != ReadOutcome::Done || !bytes.endsWith('\n'))
         writeToTerminal("\n");
-    entry = decodeWithoutLineBreak(bytes);
+    chopLineBreak(bytes);
     return outcome;
 }
 
@@ -121,25 +116,31 @@ PassphraseInput::PassphraseInput(const QString &passphraseFile, bool confirm,
             problem = QString::fromLocal8Bit(std::strerror(readError));
             return;
         }
-        passphrase = decodeWithoutLineBreak(bytes);
+        chopLineBreak(bytes);
     } else if (isatty(STDIN_FILENO)) {
         prompted = true;
-        outcome = promptHidden("Passphrase: ", interrupted, passphrase);
-        // A passphrase the rule refuses is reported at once, not confirmed.
-        if (outcome == ReadOutcome::Done && confirm && vcrypt::validPassword(passphrase.text())) {
-            vcrypt::Passphrase repeated;
-            outcome = promptHidden("Repeat passphrase: ", interrupted, repeated);
-            if (outcome == ReadOutcome::Done && repeated.text() != passphrase.text())
-                status = Mismatch;
-        }
+        outcome = promptHidden("Passphrase: ", interrupted, bytes);
     } else {
         outcome = readBytes(STDIN_FILENO, true, interrupted, bytes);
-        passphrase = decodeWithoutLineBreak(bytes);
+        chopLineBreak(bytes);
     }
+    std::optional<vcrypt::Passphrase> decoded = vcrypt::decodePassphrase(bytes);
+    if (!decoded)
+        status = NotUtf8;
+    // A passphrase the rule refuses is reported at once, not confirmed. The
+    // two entries are compared as typed: bytes, not decoded characters.
+    else if (outcome == ReadOutcome::Done && prompted && confirm && vcrypt::validPassword(decoded->text())) {
+        QByteArray repeated;
+        outcome = promptHidden("Repeat passphrase: ", interrupted, repeated);
+        if (outcome == ReadOutcome::Done && repeated != bytes)
+            status = Mismatch;
+        vcrypt::wipeSecret(repeated);
+    }
+    vcrypt::wipeSecret(bytes);
     if (outcome == ReadOutcome::Interrupted)
         status = Interrupted;
     else if (outcome == ReadOutcome::Failed)
         status = Unreadable;
-    if (status != Ok)
-        passphrase = vcrypt::Passphrase();
+    if (status == Ok && decoded)
+        passphrase = std::move(*decoded);
 }

@@ -15,6 +15,7 @@ public:
     enum Status {
         Ok,
         Mismatch,    // the two terminal entries differ
+        NotUtf8,     // the bytes read are not UTF-8 text
         Unreadable,  // the passphrase file cannot be read; see problem
         Interrupted, // Ctrl-C while waiting for input
     };

@@ -10,7 +10,8 @@ namespace vcrypt {
 QString encryptedFileName(const QString &sourcePath);
 // A name safe to create from the untrusted stored name: its part after the
 // last '/' or '\', without a drive letter or leading '.' and '-', with
-// control characters replaced; when nothing usable remains, the
+// every character that could hide itself or reorder the name replaced by
+// '_' (see isDeceptive); when nothing usable remains, the
 // container's complete base name + ".decrypted".
 QString decryptedFileName(const QString &containerPath, const QString &storedName);
 // fileName with the numbered suffix n (none for 0: base-n.ext), its base

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+
+#include <optional>
 
 namespace vcrypt {
 
@@ -34,9 +37,14 @@ public:
     bool isEmpty() const { return value.isEmpty(); }
 
 private:
-    void erase();
-
     QString value;
 };
+
+// The passphrase in bytes read from a file, a terminal or a credential
+// store; nothing when they are not UTF-8. Decoding with replacement would
+// turn every invalid sequence into U+FFFD, so that different bytes opened
+// the same container. Valid bytes give exactly the characters
+// QString::fromUtf8 gives.
+std::optional<Passphrase> decodePassphrase(QByteArrayView utf8);
 
 } // namespace vcrypt

@@ -38,6 +38,9 @@ struct Result
 // The error keys a Result carries.
 namespace error {
 inline constexpr char password[] = "error.password";
+// The passphrase holds U+0000, half of a surrogate pair, or came as bytes
+// that are not UTF-8: refused whatever its length, with words of its own.
+inline constexpr char passwordCharacter[] = "error.passwordCharacter";
 inline constexpr char read[] = "error.read";
 inline constexpr char format[] = "error.format";
 inline constexpr char crypto[] = "error.crypto";
@@ -62,8 +65,14 @@ struct HeaderFields
 // Called on the working thread with (plaintext bytes done, plaintext total).
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
-// 4 to 19 grapheme clusters, no U+0000, at most 4096 UTF-8 bytes.
+// 4 to 19 grapheme clusters, no U+0000 and no unpaired surrogate, at most
+// 4096 UTF-8 bytes.
 bool validPassword(const QString &password);
+// Which part of that rule password breaks: empty when none,
+// "error.passwordCharacter" for a character no passphrase may hold (an
+// unpaired surrogate has no UTF-8 form of its own: two different ones would
+// derive the same key), else "error.password".
+QString passwordErrorKey(const QString &password);
 
 // Overwrites a passphrase's bytes (read from a file, or encoded for a library)
 // before their memory is released, then empties the buffer. Callers hold the

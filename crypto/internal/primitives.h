@@ -81,6 +81,10 @@ void erase(void *data, std::size_t size);
 // Erases every byte of the buffer's allocation, including any left beyond
 // its size by an earlier shrink, and empties it, keeping the allocation for reuse.
 void wipe(QByteArray &buffer);
+// The same for characters (a passphrase's): every character of the string's
+// allocation, also those deleted before or after the text, unless another
+// string shares it; that one's characters are left alone.
+void wipe(QString &text);
 Result fail(const char *key, const QString &detail = QString());
 // Whether the caller asked to stop; cancel may be null.
 bool cancelled(const std::atomic<bool> *cancel);
