@@ -1,6 +1,6 @@
 #include "deviceprobing.h"
 
-// Other backends list only what they are asked for.
-void limitDeviceProbing()
+// No GStreamer backend in this Qt.
+void limitGStreamerDeviceProviders()
 {
 }

@@ -2,7 +2,7 @@
 
 #include <gst/gst.h>
 
-void limitDeviceProbing()
+void limitGStreamerDeviceProviders()
 {
     // Qt's backend starts every device provider to find the audio outputs.
     // Providers of cameras, capture cards and graphics devices are no use to

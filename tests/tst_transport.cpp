@@ -433,6 +433,22 @@ private slots:
             QSKIP("no video device provider installed");
     }
 
+    void ffmpegBackendStartsNoVulkan()
+    {
+        // Vulkan video would bring a software Vulkan driver and LLVM into a
+        // machine whose graphics decode nothing, tens of MiB for nothing.
+        auto w = window();
+        w->openFiles({shortClip}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(w->videoSurface->currentFrame().isValid(), 10000);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            QSKIP("no map of the process here");
+        const QByteArray mapped = maps.readAll();
+        if (!mapped.contains("ffmpegmediaplugin"))
+            QSKIP("the media backend is not FFmpeg");
+        QVERIFY(!mapped.contains("libvulkan"));
+    }
+
 };
 
 int main(int argc, char **argv)
