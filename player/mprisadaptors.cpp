@@ -3,9 +3,8 @@
 #include "identity.h"
 #include "mprisservice.h"
 #include "playerwindow.h"
-#include "widgettext.h"
+#include "playlistmodel.h"
 
-#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QSlider>
 #include <QTimer>
@@ -79,7 +78,7 @@ QString MprisPlayerAdaptor::playbackStatus() const
 
 QString MprisPlayerAdaptor::currentTrackId() const
 {
-    const int index = service->window()->currentIndex;
+    const int index = service->window()->playlistModel->currentRow();
     return index < 0 ? QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack")
                      : QStringLiteral("/org/cinevault/Cinevault/track/%1").arg(index);
 }
@@ -88,12 +87,12 @@ QVariantMap MprisPlayerAdaptor::metadata() const
 {
     const PlayerWindow *window = service->window();
     QVariantMap data{{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(currentTrackId()))}};
-    if (window->currentIndex < 0 || window->currentIndex >= window->playlistPaths.size())
+    const QString name = window->playlistModel->currentName();
+    if (name.isEmpty())
         return data;
     // The file name, as the window's title shows it; for a container no more
     // than that: neither its path nor anything read from inside it.
-    const QString path = window->playlistPaths.at(window->currentIndex);
-    data.insert(QStringLiteral("xesam:title"), displayName(QFileInfo(path).fileName()));
+    data.insert(QStringLiteral("xesam:title"), name);
     const qint64 durationMs = window->playbackPlayer->duration();
     if (durationMs > 0)
         data.insert(QStringLiteral("mpris:length"), qlonglong(durationMs * usPerMs));
@@ -121,18 +120,18 @@ qlonglong MprisPlayerAdaptor::position() const
 
 bool MprisPlayerAdaptor::canGoNext() const
 {
-    const PlayerWindow *window = service->window();
-    return window->currentIndex + 1 < window->playlistPaths.size();
+    const PlaylistModel *entries = service->window()->playlistModel;
+    return entries->contains(entries->currentRow() + 1);
 }
 
 bool MprisPlayerAdaptor::canGoPrevious() const
 {
-    return service->window()->currentIndex > 0;
+    return service->window()->playlistModel->currentRow() > 0;
 }
 
 bool MprisPlayerAdaptor::canPlay() const
 {
-    return service->window()->currentIndex >= 0;
+    return service->window()->playlistModel->currentRow() >= 0;
 }
 
 bool MprisPlayerAdaptor::canPause() const
@@ -154,15 +153,16 @@ void MprisPlayerAdaptor::later(const std::function<void()> &command)
 void MprisPlayerAdaptor::Next()
 {
     PlayerWindow *window = service->window();
-    later([window] { window->playIndex(window->currentIndex + 1, -1); });
+    later([window] { window->playIndex(window->playlistModel->currentRow() + 1, -1); });
 }
 
 void MprisPlayerAdaptor::Previous()
 {
     PlayerWindow *window = service->window();
     later([window] {
-        if (window->currentIndex > 0)
-            window->playIndex(window->currentIndex - 1, -1);
+        const int previous = window->playlistModel->currentRow() - 1;
+        if (previous >= 0)
+            window->playIndex(previous, -1);
     });
 }
 

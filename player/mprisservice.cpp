@@ -3,13 +3,12 @@
 #include "identity.h"
 #include "mprisadaptors.h"
 #include "playerwindow.h"
+#include "playlistmodel.h"
 
-#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QListWidget>
 #include <QMediaPlayer>
 #include <QMetaProperty>
 #include <QSlider>
@@ -64,11 +63,11 @@ MprisService::MprisService(PlayerWindow *window)
     connect(window->volumeSlider, &QSlider::valueChanged, this, changed);
     // The title follows the current entry and the language.
     connect(window, &QWidget::windowTitleChanged, this, changed);
-    connect(window->playlist, &QListWidget::currentRowChanged, this, changed);
-    const QAbstractItemModel *rows = window->playlist->model();
-    connect(rows, &QAbstractItemModel::rowsInserted, this, changed);
-    connect(rows, &QAbstractItemModel::rowsRemoved, this, changed);
-    connect(rows, &QAbstractItemModel::modelReset, this, changed);
+    const PlaylistModel *entries = window->playlistModel;
+    connect(entries, &PlaylistModel::currentRowChanged, this, changed);
+    connect(entries, &PlaylistModel::rowsInserted, this, changed);
+    connect(entries, &PlaylistModel::rowsRemoved, this, changed);
+    connect(entries, &PlaylistModel::modelReset, this, changed);
     // Clients read the starting values; only changes are signalled.
     takeChanges();
 }

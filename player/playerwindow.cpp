@@ -5,6 +5,7 @@
 #include "encrypteddevice.h"
 #include "freedmemory.h"
 #include "ownerfile.h"
+#include "playlistmodel.h"
 #include "videocanvas.h"
 #include "windowoutline.h"
 
@@ -14,7 +15,7 @@
 #include <QAudioOutput>
 #include <QFrame>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QSettings>
 #include <QShortcut>
@@ -121,17 +122,17 @@ void PlayerWindow::connectSignals()
     connect(windowMaximizeButton, &QToolButton::clicked, this, &PlayerWindow::toggleMaximized);
 
     const auto refreshCount = [this] {
-        playlistCount->setText(QStringLiteral("%1").arg(playlist->count(), 2, 10, QLatin1Char('0')));
+        playlistCount->setText(QStringLiteral("%1").arg(playlistModel->rowCount(), 2, 10, QLatin1Char('0')));
     };
-    QAbstractItemModel *model = playlist->model();
-    connect(model, &QAbstractItemModel::rowsInserted, playlistCount, refreshCount);
-    connect(model, &QAbstractItemModel::rowsRemoved, playlistCount, refreshCount);
-    connect(model, &QAbstractItemModel::modelReset, playlistCount, refreshCount);
-    connect(playlist, &QListWidget::customContextMenuRequested, this, &PlayerWindow::showPlaylistMenu);
+    connect(playlistModel, &QAbstractItemModel::rowsInserted, playlistCount, refreshCount);
+    connect(playlistModel, &QAbstractItemModel::rowsRemoved, playlistCount, refreshCount);
+    connect(playlistModel, &QAbstractItemModel::modelReset, playlistCount, refreshCount);
+    connect(playlistModel, &PlaylistModel::currentRowChanged, this, &PlayerWindow::showCurrentRow);
+    connect(playlist, &QListView::customContextMenuRequested, this, &PlayerWindow::showPlaylistMenu);
     connect(addToPlaylistAction, &QAction::triggered, this, &PlayerWindow::addFiles);
     connect(playlistAction, &QAction::toggled, this, &PlayerWindow::setPlaylistWanted);
-    connect(playlist, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { playIndex(playlist->row(item), -1); });
+    connect(playlist, &QListView::doubleClicked, this,
+            [this](const QModelIndex &index) { playIndex(index.row(), -1); });
     connect(&noticeTimer, &QTimer::timeout, playlistNotice, &QWidget::hide);
     connect(&fullScreenButtonFadeTimer, &QTimer::timeout, this, &PlayerWindow::updateFullScreenButtonFade);
 
@@ -223,7 +224,7 @@ void PlayerWindow::connectSignals()
     clickTimer.setSingleShot(true);
     clickTimer.setInterval(QApplication::doubleClickInterval());
     connect(&clickTimer, &QTimer::timeout, this, [this] {
-        if (currentIndex >= 0)
+        if (playlistModel->currentRow() >= 0)
             togglePlayback();
     });
 }
@@ -251,10 +252,10 @@ void PlayerWindow::resetPlayback()
     noticeTimer.stop();
     playlistNotice->hide();
     resumePositionMs = -1;
-    currentIndex = -1;
+    playlistModel->setCurrentRow(-1);
     unloadPlayback();
     hideStatus();
-    playlist->setCurrentRow(-1);
+    showCurrentRow();
     resetTimeDisplay();
     emptyState->show();
     updateWindowTitle();
@@ -267,7 +268,7 @@ void PlayerWindow::updateAudioBackdrop()
 {
     // Nothing loaded is resetPlayback's empty state; a switch in progress
     // decides once its medium has loaded.
-    if (currentIndex < 0 || busy)
+    if (playlistModel->currentRow() < 0 || busy)
         return;
     const QMediaPlayer::MediaStatus s = playbackPlayer->mediaStatus();
     const bool loaded = s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferingMedia
@@ -307,6 +308,7 @@ void PlayerWindow::applyResumePosition()
 void PlayerWindow::playNextEntry()
 {
     // After the last entry the player stays at the end; no wrap-around.
-    if (currentIndex + 1 < playlistPaths.size())
-        playIndex(currentIndex + 1, -1);
+    const int next = playlistModel->currentRow() + 1;
+    if (playlistModel->contains(next))
+        playIndex(next, -1);
 }

@@ -17,6 +17,7 @@
 class CinemaBackdrop;
 class EncryptedDevice;
 class PlaylistCardDelegate;
+class PlaylistModel;
 class VideoCanvas;
 class WindowOutline;
 class QAction;
@@ -26,7 +27,7 @@ class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
-class QListWidget;
+class QListView;
 class QMediaPlayer;
 class QMenu;
 class QMenuBar;
@@ -38,7 +39,7 @@ class QVideoFrame;
 class QVideoSink;
 
 // The program's only main window. It owns every widget, both media players,
-// the decrypting devices, the playlist, the timers, the settings store and
+// the decrypting devices, the playlist model, the timers, the settings store and
 // the language catalogue. Its implementation is split by concern into the
 // playerwindow_*.cpp files; the core lives in playerwindow.cpp.
 class PlayerWindow : public QWidget
@@ -56,7 +57,6 @@ public:
 
     // --- playlist (playerwindow_playlist.cpp)
     void openFiles(const QStringList &paths, bool append);
-    static QStringList localFiles(const QMimeData *mime);
     void playIndex(int index, qint64 positionMs);
     // Whether the file is there and can be opened for reading now.
     static bool isReadableFile(const QString &path);
@@ -199,13 +199,8 @@ private:
     void playNextEntry();
 
     // --- playlist
-    // playlistPaths and the list widget's rows are edited only here, so the
-    // two stores always agree row for row.
-    void insertPlaylistRow(int row, const QString &path);
-    void removePlaylistRow(int row);
-    void clearPlaylistRows();
-    // One card row for a path; the session restore builds rows the same way.
-    void appendPlaylistRow(const QString &path);
+    // Selects the model's current row in the list, or nothing.
+    void showCurrentRow();
     void chooseFiles(bool append);
     void removeEntry(int row);
     void showPlaylistMenu(const QPoint &pos);
@@ -343,7 +338,8 @@ public:
     QHBoxLayout *contentLayout = nullptr;
     QHBoxLayout *titleBarLayout = nullptr;
     QFrame *playlistPanel = nullptr;
-    QListWidget *playlist = nullptr;
+    PlaylistModel *playlistModel = nullptr;
+    QListView *playlist = nullptr;
     PlaylistCardDelegate *playlistDelegate = nullptr;
     QAction *playlistAction = nullptr;
     QAction *playbackSettingsAction = nullptr;
@@ -365,8 +361,6 @@ public:
     bool sliderPressed = false;
     bool suppressClick = false;
     bool busy = false;
-    QStringList playlistPaths;
-    int currentIndex = -1;
     qint64 resumePositionMs = -1;
     int seekSeconds = 30;
     bool resumeEnabled = false;

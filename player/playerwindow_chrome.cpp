@@ -4,6 +4,7 @@
 
 #include "cinemabackdrop.h"
 #include "playlistcarddelegate.h"
+#include "playlistmodel.h"
 #include "videocanvas.h"
 #include "widgettext.h"
 #include "windowoutline.h"
@@ -17,7 +18,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -59,7 +60,7 @@ QFrame#playlistPanel { background: #0d2536; border-left: 1px solid #436e82; }
 QWidget#playlistHeader { background: #102b3c; border-bottom: 1px solid #355f73; }
 QLabel#playlistTitle { color: #e7f8fb; font-size: 15px; font-weight: 600; }
 QLabel#playlistCount { color: #8ce8ed; font-size: 15px; font-weight: 600; }
-QListWidget#playlist { background: #0c2131; color: #d0e3ec; border: 0; outline: 0; font-size: 13px; }
+QListView#playlist { background: #0c2131; color: #d0e3ec; border: 0; outline: 0; font-size: 13px; }
 QScrollBar#playlistScrollBar:vertical { background: #0c2131; border: 0; width: 11px; margin: 3px 0; }
 QScrollBar#playlistScrollBar::handle:vertical { background: #456f80; border: 1px solid #5b9aaa; border-radius: 5px; min-height: 32px; }
 QScrollBar#playlistScrollBar::handle:vertical:hover { background: #5faeb9; border-color: #92e9e9; }
@@ -246,7 +247,9 @@ void PlayerWindow::buildUi()
     headerLayout->addWidget(playlistCount);
     panelLayout->addWidget(playlistHeader, 0);
 
-    playlist = named(new QListWidget(playlistPanel), "playlist");
+    playlistModel = new PlaylistModel(this);
+    playlist = named(new QListView(playlistPanel), "playlist");
+    playlist->setModel(playlistModel);
     playlistDelegate = new PlaylistCardDelegate(playlist);
     playlist->setItemDelegate(playlistDelegate);
     playlist->setAlternatingRowColors(false);
@@ -444,13 +447,12 @@ void PlayerWindow::updateBackdropText()
 {
     // With an entry current, the backdrop stands in for a missing picture and
     // carries the entry's name; otherwise it invites a drop.
-    const bool entry = currentIndex >= 0 && currentIndex < playlistPaths.size();
-    if (!entry) {
+    const QString name = playlistModel->currentName();
+    if (name.isEmpty()) {
         dropTitle->setText(text(QStringLiteral("empty.title")));
         dropHint->show();
         return;
     }
-    const QString name = displayName(QFileInfo(playlistPaths.at(currentIndex)).fileName());
     dropTitle->ensurePolished();
     const int room = qMax(0, emptyState->width() - 60);
     dropTitle->setText(QFontMetrics(dropTitle->font()).elidedText(name, Qt::ElideMiddle, room));
@@ -460,9 +462,7 @@ void PlayerWindow::updateBackdropText()
 void PlayerWindow::updateWindowTitle()
 {
     const QString product = text(QStringLiteral("app.title"));
-    const QString name = currentIndex >= 0 && currentIndex < playlistPaths.size()
-                             ? displayName(QFileInfo(playlistPaths.at(currentIndex)).fileName())
-                             : QString();
+    const QString name = playlistModel->currentName();
     setWindowTitle(name.isEmpty() ? product : name + QStringLiteral(" \u2014 ") + product);
     brandLabel->setProperty("fullTitle", name.isEmpty() ? product : name);
     brandLabel->setToolTip(name);

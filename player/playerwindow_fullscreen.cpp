@@ -2,6 +2,7 @@
 // full-screen button, the window's keys and its event filter.
 #include "playerwindow.h"
 
+#include "playlistmodel.h"
 #include "videocanvas.h"
 #include "widgettext.h"
 #include "windowoutline.h"
@@ -17,7 +18,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QSettings>
 #include <QSlider>
@@ -329,7 +330,7 @@ bool PlayerWindow::filterVideoEvent(QEvent *event)
             return false;
         if (suppressClick)
             suppressClick = false;
-        else if (currentIndex >= 0)
+        else if (playlistModel->currentRow() >= 0)
             clickTimer.start();
         return true;
     case QEvent::MouseMove:

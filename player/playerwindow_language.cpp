@@ -3,6 +3,7 @@
 #include "playerwindow.h"
 
 #include "playlistcarddelegate.h"
+#include "playlistmodel.h"
 #include "widgettext.h"
 
 #include <QAction>
@@ -12,7 +13,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QSlider>
 #include <QToolButton>
@@ -113,7 +114,7 @@ void PlayerWindow::retranslateUi()
         showStatusText(text(QStringLiteral("status.playbackFailed")).arg(statusDetail));
     }
 
-    if (currentIndex < 0)
+    if (playlistModel->currentRow() < 0)
         timeLabel->setText(text(QStringLiteral("time.placeholder")));
     else
         updateTime(-1);

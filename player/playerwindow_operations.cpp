@@ -5,6 +5,7 @@
 #include "errortext.h"
 #include "formdialog.h"
 #include "outputname.h"
+#include "playlistmodel.h"
 #include "reader.h"
 #include "strengthline.h"
 #include "vcrypt.h"
@@ -16,7 +17,7 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -218,14 +219,14 @@ void PlayerWindow::insertAfterSource(int index, const QString &output)
     const QString out = QFileInfo(output).absoluteFilePath();
     int row = index + 1;
     // A stale entry for the same path (its file had disappeared) gives way.
-    const int stale = playlistPaths.indexOf(out);
+    const int stale = int(playlistModel->paths().indexOf(out));
     if (stale >= 0) {
-        removePlaylistRow(stale);
+        playlistModel->removeEntry(stale);
         if (stale < index)
             row = index;
     }
-    insertPlaylistRow(row, out);
-    playlist->setCurrentRow(-1);
+    playlistModel->insertEntry(row, out);
+    showCurrentRow();
 }
 
 QScopeGuard<std::function<void()>> PlayerWindow::beginPlaylistJob()
@@ -237,9 +238,9 @@ QScopeGuard<std::function<void()>> PlayerWindow::beginPlaylistJob()
 
 void PlayerWindow::processPlaylistFile(int index, bool encrypt)
 {
-    if (busy || index < 0 || index >= playlistPaths.size())
+    if (busy || !playlistModel->contains(index))
         return;
-    const QString path = playlistPaths.at(index);
+    const QString path = playlistModel->path(index);
     const bool readable = isReadableFile(path);
     if (readable && EncryptedDevice::hasMarker(path) == encrypt)
         return;

@@ -3,6 +3,7 @@
 #include "encrypteddevice.h"
 #include "framescaler.h"
 #include "freedmemory.h"
+#include "playlistmodel.h"
 #include "widgettext.h"
 
 #include <QFrame>
@@ -37,7 +38,7 @@ int PlayerWindow::hoverPosition(int x) const
 
 void PlayerWindow::updatePreviewAt(int x)
 {
-    if (positionSlider->maximum() <= 0 || currentIndex == -1) {
+    if (positionSlider->maximum() <= 0 || playlistModel->currentRow() == -1) {
         hideSeekPreview();
         return;
     }
@@ -82,7 +83,7 @@ void PlayerWindow::placePreviewCard()
 
 void PlayerWindow::requestPreviewFrame()
 {
-    if (!seekPreviewCard->isVisible() || previewTargetMs < 0 || currentIndex == -1)
+    if (!seekPreviewCard->isVisible() || previewTargetMs < 0 || playlistModel->currentRow() == -1)
         return;
     if (!previewSourceLoaded) {
         EncryptedDevice *clone = nullptr;
@@ -98,7 +99,7 @@ void PlayerWindow::requestPreviewFrame()
         if (clone)
             previewDevice.attach(clone);
         else
-            seekPreviewPlayer->setSource(QUrl::fromLocalFile(playlistPaths.at(currentIndex)));
+            seekPreviewPlayer->setSource(QUrl::fromLocalFile(playlistModel->path(playlistModel->currentRow())));
     }
     // Once loading finishes, LoadedMedia brings the request back here. A
     // device source calls in while it is still being set, before loading.

@@ -1,5 +1,7 @@
 #include "playerwindow.h"
 
+#include "playlistmodel.h"
+
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMediaPlayer>
@@ -17,8 +19,8 @@ void PlayerWindow::closeEvent(QCloseEvent *event)
     clickTimer.stop();
     restoreCursor();
 
-    settings->setValue(QStringLiteral("session/files"), playlistPaths);
-    settings->setValue(QStringLiteral("session/index"), currentIndex);
+    settings->setValue(QStringLiteral("session/files"), playlistModel->paths());
+    settings->setValue(QStringLiteral("session/index"), playlistModel->currentRow());
     settings->setValue(QStringLiteral("session/positionMs"), playbackPlayer->position());
     settings->sync();
 
@@ -39,7 +41,7 @@ void PlayerWindow::restoreSession()
     if (kept.isEmpty())
         return;
     for (const QString &path : std::as_const(kept))
-        appendPlaylistRow(path);
+        playlistModel->appendEntry(path);
 
     const int index = settings->value(QStringLiteral("session/index"), 0).toInt();
     if (index < 0)

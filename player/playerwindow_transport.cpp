@@ -1,5 +1,6 @@
 #include "playerwindow.h"
 
+#include "playlistmodel.h"
 #include "printablename.h"
 #include "widgettext.h"
 
@@ -35,8 +36,8 @@ void PlayerWindow::togglePlayback()
 {
     // No source while an entry is current: its passphrase dialog was
     // cancelled, so load it again.
-    if (playbackPlayer->source().isEmpty() && currentIndex >= 0 && !busy) {
-        playIndex(currentIndex, resumePositionMs);
+    if (playbackPlayer->source().isEmpty() && playlistModel->currentRow() >= 0 && !busy) {
+        playIndex(playlistModel->currentRow(), resumePositionMs);
         return;
     }
     if (playbackPlayer->playbackState() == QMediaPlayer::PlayingState)

@@ -4,6 +4,7 @@
 #include "errortext.h"
 #include "outputname.h"
 #include "passwordstore.h"
+#include "playlistmodel.h"
 #include "reader.h"
 #include "verify.h"
 
@@ -29,9 +30,9 @@ bool PlayerWindow::askVerifyPassword(const QString &path, vcrypt::Passphrase &pa
 
 void PlayerWindow::verifyPlaylistFile(int index)
 {
-    if (busy || index < 0 || index >= playlistPaths.size())
+    if (busy || !playlistModel->contains(index))
         return;
-    const QString path = playlistPaths.at(index);
+    const QString path = playlistModel->path(index);
     if (!EncryptedDevice::hasMarker(path))
         return;
     // Playback may go on: the check reads the container through a handle of

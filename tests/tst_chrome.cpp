@@ -7,6 +7,8 @@
 #include "modalwatcher.h"
 #include "playerwindow.h"
 #include "playlistcarddelegate.h"
+#include "playlistmodel.h"
+#include "playlistroles.h"
 #include "testmedia.h"
 #include "testsettings.h"
 #include "videocanvas.h"
@@ -21,7 +23,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QMenuBar>
 #include <QPainter>
@@ -301,7 +303,7 @@ private slots:
         w->openFiles({clip, second}, false);
         w->playbackPlayer->stop();
         QWidget *viewport = w->playlist->viewport();
-        const QPoint entry = w->playlist->visualItemRect(w->playlist->item(0)).center();
+        const QPoint entry = w->playlist->visualRect(w->playlistModel->index(0)).center();
         QTest::mousePress(viewport, Qt::LeftButton, {}, entry);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, entry);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, entry);
@@ -338,8 +340,8 @@ private slots:
             QTRY_COMPARE(player->position(), qint64(0));
             break;
         default:
-            QCOMPARE(w->playlist->currentRow(), 1);
-            QCOMPARE(w->currentIndex, 0);
+            QCOMPARE(w->playlist->currentIndex().row(), 1);
+            QCOMPARE(w->playlistModel->currentRow(), 0);
             QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
             QVERIFY(!w->isFullScreen());
             break;
@@ -475,8 +477,8 @@ private slots:
         w->openFiles({other}, false);
         QFileOpenEvent request(clip);
         QVERIFY(QCoreApplication::sendEvent(qApp, &request));
-        QCOMPARE(w->playlistPaths, QStringList{clip});
-        QCOMPARE(w->currentIndex, 0);
+        QCOMPARE(w->playlistModel->paths(), QStringList{clip});
+        QCOMPARE(w->playlistModel->currentRow(), 0);
     }
 
     void sliderSeeksOnceOnRelease()
@@ -523,8 +525,8 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Cinevault"));
         QCOMPARE(w->brandLabel->text(), QStringLiteral("Cinevault"));
 
-        w->playlistPaths = {dir.filePath(fileName)};
-        w->currentIndex = 0;
+        w->playlistModel->appendEntry(dir.filePath(fileName));
+        w->playlistModel->setCurrentRow(0);
         w->updateWindowTitle();
         QCOMPARE(w->windowTitle(), fileName + QStringLiteral(" \u2014 Cinevault"));
         QCOMPARE(w->brandLabel->toolTip(), fileName);
@@ -553,7 +555,7 @@ private slots:
         QVERIFY(!w->brandLabel->isVisible());
         QCOMPARE(w->brandLabel->text(), fileName);
 
-        w->currentIndex = -1;
+        w->playlistModel->setCurrentRow(-1);
         w->updateWindowTitle();
         QCOMPARE(w->windowTitle(), QStringLiteral("Cinevault"));
         QVERIFY(w->brandLabel->toolTip().isEmpty());
@@ -661,7 +663,7 @@ private slots:
         QFETCH(QRgb, background);
         QStandardItemModel model;
         auto *item = new QStandardItem(QStringLiteral("holiday.mp4"));
-        item->setData(encrypted, Qt::UserRole);
+        item->setData(encrypted, PlaylistRole::Container);
         model.appendRow(item);
         PlaylistCardDelegate delegate;
         QStyleOptionViewItem option;

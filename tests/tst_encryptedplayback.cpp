@@ -3,6 +3,7 @@
 #include "modalwatcher.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
+#include "playlistmodel.h"
 #include "sessionbus.h"
 #include "testmedia.h"
 #include "testsettings.h"
@@ -17,7 +18,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QMutex>
 #include <QPointer>
@@ -270,7 +271,7 @@ private slots:
             QCOMPARE(driver.fieldLeft, QString());
         }
         // Cancelled: the entry stays current with nothing loaded.
-        QCOMPARE(w->currentIndex, 0);
+        QCOMPARE(w->playlistModel->currentRow(), 0);
         QVERIFY(!w->playbackDevice);
         QVERIFY(!MemorySource::deviceOf(w->playbackPlayer));
         QVERIFY(w->playbackPlayer->source().isEmpty());
@@ -318,7 +319,7 @@ private slots:
         w->openFiles({path}, false);
         QCOMPARE(driver.dialogs, 1);
         QCOMPARE(driver.fileName, shown);
-        QCOMPARE(w->playlist->item(0)->text(), shown);
+        QCOMPARE(w->playlistModel->index(0).data().toString(), shown);
         QCOMPARE(w->windowTitle(), shown + QStringLiteral(" \u2014 ") + w->text(QStringLiteral("app.title")));
     }
 
@@ -375,12 +376,12 @@ private slots:
             // Back and forth over the first 80 % of the clip.
             w->positionSlider->setValue(end * ((i * 7) % 17) / 20);
             QTest::qWait(120);
-            QCOMPARE(w->currentIndex, 0);
+            QCOMPARE(w->playlistModel->currentRow(), 0);
             QVERIFY2(w->status->isHidden(), qPrintable(w->status->text()));
         }
         w->positionSlider->setValue(end / 2);
         QTRY_VERIFY_WITH_TIMEOUT(w->playbackPlayer->position() > end / 2 + 1500, 20000);
-        QCOMPARE(w->currentIndex, 0);
+        QCOMPARE(w->playlistModel->currentRow(), 0);
         QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState);
         QVERIFY(w->status->isHidden());
     }
@@ -390,7 +391,7 @@ private slots:
         QVERIFY(saveDefaultPassword(rightPassword));
         PlayerWindow *w = openWindow();
         w->openFiles({container, clip}, false);
-        QCOMPARE(w->currentIndex, 0);
+        QCOMPARE(w->playlistModel->currentRow(), 0);
         QPointer<EncryptedDevice> replaced = w->playbackDevice.get();
         QVERIFY(replaced);
         // Queued to the window; the entry changes before it is delivered.
@@ -558,10 +559,10 @@ private slots:
                                       {QStringLiteral("session/index"), index},
                                       {QStringLiteral("session/positionMs"), position}});
         QStringList shownRows;
-        for (int row = 0; row < w->playlist->count(); ++row)
-            shownRows << w->playlist->item(row)->text();
+        for (int row = 0; row < w->playlistModel->rowCount(); ++row)
+            shownRows << w->playlistModel->index(row).data().toString();
         QCOMPARE(shownRows, rows);
-        QCOMPARE(w->currentIndex, current);
+        QCOMPARE(w->playlistModel->currentRow(), current);
         if (current < 0) {
             QVERIFY(w->playbackPlayer->source().isEmpty());
             return;

@@ -5,6 +5,7 @@
 #include "mprisservice.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
+#include "playlistmodel.h"
 #include "sessionbus.h"
 #include "testmedia.h"
 #include "testsettings.h"
@@ -19,7 +20,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -238,7 +239,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
         call(playerInterface, QStringLiteral("Stop"));
         QTRY_COMPARE_WITH_TIMEOUT(playbackStatus(), QStringLiteral("Stopped"), 10000);
-        QCOMPARE(window->currentIndex, 0);
+        QCOMPARE(window->playlistModel->currentRow(), 0);
     }
 
     void metadataCarriesTitleAndLength()
@@ -272,7 +273,7 @@ private slots:
         // Before the start clamps to it.
         call(playerInterface, QStringLiteral("Seek"), {qlonglong(-60000000)});
         QTRY_VERIFY_WITH_TIMEOUT(window->playbackPlayer->position() < 300, 10000);
-        QCOMPARE(window->currentIndex, 0);
+        QCOMPARE(window->playlistModel->currentRow(), 0);
     }
 
     void windowSeeksAreAnnounced_data()
@@ -329,7 +330,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(qAbs(window->playbackPlayer->position() - 1000) < 300);
         QVERIFY(log.seeks.isEmpty());
-        QCOMPARE(window->currentIndex, 0);
+        QCOMPARE(window->playlistModel->currentRow(), 0);
     }
 
     void nextAndPreviousMoveThroughThePlaylist_data()
@@ -349,13 +350,13 @@ private slots:
         QFETCH(int, entry);
         openClips();
         for (const QString &command : std::as_const(commands)) {
-            const int before = window->currentIndex;
+            const int before = window->playlistModel->currentRow();
             call(playerInterface, command);
             const int expected = qBound(0, before + (command == QLatin1String("Next") ? 1 : -1), 2);
-            QTRY_COMPARE_WITH_TIMEOUT(window->currentIndex, expected, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(window->playlistModel->currentRow(), expected, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(playing(), 20000);
         }
-        QCOMPARE(window->currentIndex, entry);
+        QCOMPARE(window->playlistModel->currentRow(), entry);
         const QString title = QFileInfo(clips.at(entry)).fileName();
         QCOMPARE(metadata().value(QStringLiteral("xesam:title")).toString(), title);
         QCOMPARE(property(playerInterface, QStringLiteral("CanGoNext")), QVariant(entry < 2));
@@ -414,11 +415,11 @@ private slots:
     {
         openClips();
         call(playerInterface, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(clips.at(2)).toString()});
-        QTRY_COMPARE_WITH_TIMEOUT(window->playlistPaths, QStringList{clips.at(2)}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playlistModel->paths(), QStringList{clips.at(2)}, 10000);
         // Anything but a local file is refused.
         call(playerInterface, QStringLiteral("OpenUri"), {QStringLiteral("https://example.org/clip.mp4")});
         QTest::qWait(200);
-        QCOMPARE(window->playlistPaths, QStringList{clips.at(2)});
+        QCOMPARE(window->playlistModel->paths(), QStringList{clips.at(2)});
     }
 
     void withoutABusThePlayerRunsSilently()

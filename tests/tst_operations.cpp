@@ -6,6 +6,8 @@
 #include "errortext.h"
 #include "formdialog.h"
 #include "playerwindow.h"
+#include "playlistmodel.h"
+#include "playlistroles.h"
 #include "testfiles.h"
 #include "testmedia.h"
 #include "testsettings.h"
@@ -18,7 +20,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -71,8 +73,8 @@ private:
     static QStringList rows(const PlayerWindow *w)
     {
         QStringList names;
-        for (int i = 0; i < w->playlist->count(); ++i)
-            names << w->playlist->item(i)->text();
+        for (int i = 0; i < w->playlistModel->rowCount(); ++i)
+            names << w->playlistModel->index(i).data().toString();
         return names;
     }
 
@@ -116,13 +118,13 @@ private slots:
             QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
             QCOMPARE(progress.constLast(), 100);
             QVERIFY(driver.unexpected.isEmpty());
-            QCOMPARE(w->playlistPaths.at(1), QDir(folder).filePath(expected));
-            QVERIFY(EncryptedDevice::hasMarker(w->playlistPaths.at(1)));
-            QCOMPARE(w->playlist->item(1)->data(Qt::UserRole).toBool(), true);
+            QCOMPARE(w->playlistModel->paths().at(1), QDir(folder).filePath(expected));
+            QVERIFY(EncryptedDevice::hasMarker(w->playlistModel->paths().at(1)));
+            QCOMPARE(w->playlistModel->index(1).data(PlaylistRole::Container).toBool(), true);
         }
         QCOMPARE(rows(w), (QStringList{"a.bin", "a.bin-1.lockclip", "a.bin.lockclip", "b.bin"}));
-        QCOMPARE(w->playlistPaths.size(), w->playlist->count());
-        QCOMPARE(w->playlist->currentRow(), -1);
+        QCOMPARE(w->playlistModel->paths().size(), w->playlistModel->rowCount());
+        QCOMPARE(w->playlist->currentIndex().row(), -1);
         QVERIFY(!w->busy);
 
         // Decrypting: a wrong passphrase is refused in the dialog and emptied;
@@ -139,7 +141,7 @@ private slots:
         QCOMPARE(refusal.field, QString());
         QVERIFY(driver.unexpected.isEmpty());
         QCOMPARE(rows(w), (QStringList{"a.bin", "a.bin-1.lockclip", "a.bin.lockclip", "a-1.bin", "b.bin"}));
-        QCOMPARE(readFile(w->playlistPaths.at(3)), readFile(source));
+        QCOMPARE(readFile(w->playlistModel->paths().at(3)), readFile(source));
     }
 
     // An entry whose file has gone gives way to the new file of the same
@@ -176,8 +178,8 @@ private slots:
         w->processPlaylistFile(source, true);
         QVERIFY(driver.unexpected.isEmpty());
         QCOMPARE(rows(w), expected);
-        QCOMPARE(w->playlistPaths.size(), w->playlist->count());
-        QVERIFY(EncryptedDevice::hasMarker(w->playlistPaths.at(expected.indexOf("gone.bin.lockclip"))));
+        QCOMPARE(w->playlistModel->paths().size(), w->playlistModel->rowCount());
+        QVERIFY(EncryptedDevice::hasMarker(w->playlistModel->paths().at(expected.indexOf("gone.bin.lockclip"))));
     }
 
     // A passphrase comes out of its field as the field's own characters,
@@ -232,7 +234,8 @@ private slots:
             w->clearPlaylist();
             w->openFiles({clip}, true);
             w->processPlaylistFile(0, true);
-            refusedEdits = w->busy && w->playlistPaths == QStringList{clip} && w->playlist->count() == 1;
+            refusedEdits = w->busy && w->playlistModel->paths() == QStringList{clip}
+                && w->playlistModel->rowCount() == 1;
             typePassword(d, password, confirmation);
             stayedOpen = d->isVisible();
             error = errorLine(d);
@@ -247,8 +250,8 @@ private slots:
         QCOMPARE(fields, (QStringList{password, confirmation}));
         // Cancelled: nothing written, but playback was stopped for good.
         QCOMPARE(QDir(QFileInfo(clip).absolutePath()).entryList(QDir::Files), QStringList{"clip.mp4"});
-        QCOMPARE(w->playlistPaths, QStringList{clip});
-        QCOMPARE(w->currentIndex, -1);
+        QCOMPARE(w->playlistModel->paths(), QStringList{clip});
+        QCOMPARE(w->playlistModel->currentRow(), -1);
         QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
         QVERIFY(!w->busy);
     }
@@ -337,7 +340,7 @@ private slots:
         QCOMPARE(label, text("operation.cancelling"));
         QVERIFY(driver.unexpected.isEmpty());
         QCOMPARE(QDir(dir.filePath(folder)).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
-        QCOMPARE(w->playlistPaths, QStringList{source});
+        QCOMPARE(w->playlistModel->paths(), QStringList{source});
     }
 
     // A taken answer in the save dialog is refused before any work starts,
@@ -416,7 +419,7 @@ private slots:
         if (answer.isEmpty()) {
             QCOMPARE(driver.done, 2);
             QCOMPARE(proposed, QStringList{first});
-            QCOMPARE(w->playlistPaths, QStringList{source});
+            QCOMPARE(w->playlistModel->paths(), QStringList{source});
             return;
         }
         QCOMPARE(driver.done, 5);
@@ -426,7 +429,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(proposed.last()) && proposed.last() != QDir(folderPath).filePath(answer));
         const QString fresh = QDir(folderPath).filePath(QStringLiteral("fresh.lockclip"));
         QVERIFY(EncryptedDevice::hasMarker(fresh));
-        QCOMPARE(w->playlistPaths, (QStringList{source, fresh}));
+        QCOMPARE(w->playlistModel->paths(), (QStringList{source, fresh}));
     }
 
     // An entry whose file has gone is reported at once: no passphrase is
@@ -463,7 +466,7 @@ private slots:
             w->openFiles({source}, false);
             QCOMPARE(opening.done, encrypt ? 0 : 1);
         }
-        QCOMPARE(w->playlistPaths, QStringList{source});
+        QCOMPARE(w->playlistModel->paths(), QStringList{source});
         QVERIFY(QFile::remove(source));
         if (folder)
             QVERIFY(QDir().mkpath(source));
@@ -480,7 +483,7 @@ private slots:
         QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
         QCOMPARE(message, text("operation.readError"));
         QCOMPARE(QDir(dir.filePath(folderName)).entryList(QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(w->playlistPaths, QStringList{source});
+        QCOMPARE(w->playlistModel->paths(), QStringList{source});
         QVERIFY(!w->busy);
     }
 };

@@ -5,6 +5,7 @@
 #include "cinemabackdrop.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
+#include "playlistmodel.h"
 #include "modalwatcher.h"
 #include "testmedia.h"
 #include "testsettings.h"
@@ -19,7 +20,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QMediaPlayer>
 #include <QMenu>
@@ -105,7 +106,7 @@ private:
     }
     QPoint rowPoint(PlayerWindow &w, int row) const
     {
-        return w.playlist->visualItemRect(w.playlist->item(row)).center();
+        return w.playlist->visualRect(w.playlistModel->index(row)).center();
     }
 
 private slots:
@@ -187,15 +188,15 @@ private slots:
         w->openFiles(paths(opened, true), append);
 
         const QStringList wanted = paths(expected);
-        QCOMPARE(w->playlistPaths, wanted);
-        QCOMPARE(w->playlist->count(), wanted.size());
+        QCOMPARE(w->playlistModel->paths(), wanted);
+        QCOMPARE(w->playlistModel->rowCount(), wanted.size());
         for (int row = 0; row < wanted.size(); ++row) {
-            QCOMPARE(w->playlist->item(row)->text(), QFileInfo(wanted.at(row)).fileName());
-            QCOMPARE(w->playlist->item(row)->toolTip(), wanted.at(row));
+            QCOMPARE(w->playlistModel->index(row).data().toString(), QFileInfo(wanted.at(row)).fileName());
+            QCOMPARE(w->playlistModel->index(row).data(Qt::ToolTipRole).toString(), wanted.at(row));
         }
         QCOMPARE(w->playlistCount->text(), QStringLiteral("%1").arg(wanted.size(), 2, 10, QLatin1Char('0')));
-        QCOMPARE(w->currentIndex, current);
-        QCOMPARE(w->playlist->currentRow(), current);
+        QCOMPARE(w->playlistModel->currentRow(), current);
+        QCOMPARE(w->playlist->currentIndex().row(), current);
         QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(wanted.at(current)));
         QCOMPARE(w->playlistNotice->isVisibleTo(w.get()), notice);
         if (notice)
@@ -209,10 +210,10 @@ private slots:
         auto w = window({{QStringLiteral("playback/resumeEnabled"), true},
                          {QStringLiteral("session/files"), QStringList{media(QStringLiteral("clip1.mp4"))}},
                          {QStringLiteral("session/index"), -1}});
-        QCOMPARE(w->playlist->count(), 1);
-        QCOMPARE(w->currentIndex, -1);
+        QCOMPARE(w->playlistModel->rowCount(), 1);
+        QCOMPARE(w->playlistModel->currentRow(), -1);
         w->openFiles({media(QStringLiteral("clip10.mp4")), media(QStringLiteral("Clip2.mp4"))}, true);
-        QCOMPARE(w->currentIndex, 1);
+        QCOMPARE(w->playlistModel->currentRow(), 1);
         QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(path(QStringLiteral("Clip2.mp4"))));
     }
 
@@ -299,8 +300,8 @@ private slots:
         QApplication::sendEvent(target, &drop);
 
         QCOMPARE(drop.isAccepted(), accepted);
-        QCOMPARE(w->playlistPaths, paths(expected));
-        QCOMPARE(w->currentIndex, current);
+        QCOMPARE(w->playlistModel->paths(), paths(expected));
+        QCOMPARE(w->playlistModel->currentRow(), current);
     }
 
     // What the media folder holds: media in mixed case, a container without
@@ -393,7 +394,7 @@ private slots:
             else
                 w->addFiles();
         }
-        QCOMPARE(w->playlistPaths, paths(expected));
+        QCOMPARE(w->playlistModel->paths(), paths(expected));
         QVERIFY(!w->status->isVisible());
     }
 
@@ -417,8 +418,8 @@ private slots:
         fill(*w, {"clip1.mp4"});
         w->openFiles({path(folder)}, append);
         // The playlist stays as it was, and the bubble names the folder as it is.
-        QCOMPARE(w->playlistPaths, paths({"clip1.mp4"}));
-        QCOMPARE(w->currentIndex, 0);
+        QCOMPARE(w->playlistModel->paths(), paths({"clip1.mp4"}));
+        QCOMPARE(w->playlistModel->currentRow(), 0);
         QVERIFY(w->status->isVisible());
         QCOMPARE(w->status->text(),
                  QStringLiteral("No playable media in the folder %1.").arg(QDir::toNativeSeparators(path(folder))));
@@ -453,9 +454,9 @@ private slots:
             withContextMenu(*w, rowPoint(*w, 0), [](QMenu *menu) { menu->actions().last()->trigger(); });
         }
         // Appended after the entries, unsorted with them; the playing entry goes on.
-        QTRY_COMPARE(w->playlistPaths, paths({"clip3.mp4", "clip10.mp4", "clip1.mp4"}));
+        QTRY_COMPARE(w->playlistModel->paths(), paths({"clip3.mp4", "clip10.mp4", "clip1.mp4"}));
         QCOMPARE(title, QStringLiteral("Choose media files (multiple selection allowed)"));
-        QCOMPARE(w->currentIndex, 1);
+        QCOMPARE(w->playlistModel->currentRow(), 1);
         QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(path(QStringLiteral("clip10.mp4"))));
         QCOMPARE(w->addToPlaylistAction->text(), QStringLiteral("Add to playlist…"));
     }
@@ -586,10 +587,10 @@ private slots:
         w->playIndex(current, -1);
         withContextMenu(*w, rowPoint(*w, removed), [](QMenu *menu) { menu->actions().at(0)->trigger(); });
 
-        QCOMPARE(w->playlistPaths, paths(expected));
-        QCOMPARE(w->playlist->count(), expected.size());
-        QCOMPARE(w->currentIndex, newCurrent);
-        QCOMPARE(w->playlist->currentRow(), newCurrent);
+        QCOMPARE(w->playlistModel->paths(), paths(expected));
+        QCOMPARE(w->playlistModel->rowCount(), expected.size());
+        QCOMPARE(w->playlistModel->currentRow(), newCurrent);
+        QCOMPARE(w->playlist->currentIndex().row(), newCurrent);
         QCOMPARE(w->playbackPlayer->source(), playing.isEmpty() ? QUrl() : QUrl::fromLocalFile(path(playing)));
         QCOMPARE(w->emptyState->isVisibleTo(w.get()), playing.isEmpty());
         QCOMPARE(w->playlistCount->text(), QStringLiteral("02"));
@@ -601,9 +602,9 @@ private slots:
         QVERIFY(w);
         fill(*w, {"clip1.mp4", "clip2.mp4"});
         withContextMenu(*w, rowPoint(*w, 1), [](QMenu *menu) { menu->actions().at(1)->trigger(); });
-        QVERIFY(w->playlistPaths.isEmpty());
-        QCOMPARE(w->playlist->count(), 0);
-        QCOMPARE(w->currentIndex, -1);
+        QVERIFY(w->playlistModel->paths().isEmpty());
+        QCOMPARE(w->playlistModel->rowCount(), 0);
+        QCOMPARE(w->playlistModel->currentRow(), -1);
         QCOMPARE(w->playbackPlayer->source(), QUrl());
         QCOMPARE(w->playlistCount->text(), QStringLiteral("00"));
         QCOMPARE(w->timeLabel->text(), QStringLiteral("00:00 / 00:00"));
@@ -638,7 +639,7 @@ private slots:
             QVERIFY(QDir().mkpath(gone));
 
         w->playIndex(1, -1);
-        QCOMPARE(w->currentIndex, 1);
+        QCOMPARE(w->playlistModel->currentRow(), 1);
         QVERIFY(w->playbackPlayer->source().isEmpty());
         QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
         QVERIFY(w->status->isVisible());
@@ -663,12 +664,12 @@ private slots:
         QFile::copy(shortClip, first);
         QFile::copy(shortClip, second);
         w->openFiles({second, first}, false);
-        QCOMPARE(w->currentIndex, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(w->currentIndex, 1, 15000);
+        QCOMPARE(w->playlistModel->currentRow(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playlistModel->currentRow(), 1, 15000);
         QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(second));
         QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->mediaStatus(), QMediaPlayer::EndOfMedia, 15000);
         // Nothing wraps around after the last entry.
-        QCOMPARE(w->currentIndex, 1);
+        QCOMPARE(w->playlistModel->currentRow(), 1);
         QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
     }
 };

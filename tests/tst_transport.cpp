@@ -4,6 +4,7 @@
 
 #include "cinemabackdrop.h"
 #include "playerwindow.h"
+#include "playlistmodel.h"
 #include "testmedia.h"
 #include "testsettings.h"
 #include "videocanvas.h"
@@ -12,7 +13,7 @@
 #include <QAudioOutput>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -226,7 +227,7 @@ private slots:
         if (!shown.isEmpty())
             QCOMPARE(w->status->text(), shown);
         // The entry stays current and keeps its source.
-        QCOMPARE(w->currentIndex, 0);
+        QCOMPARE(w->playlistModel->currentRow(), 0);
         QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(shortClip));
         // The next entry hides the bubble again.
         w->playIndex(0, -1);
@@ -331,9 +332,9 @@ private slots:
         QCOMPARE(shot.pixelColor(shot.width() / 2, middle), background);
         QCOMPARE(w->positionSlider->maximum(), 0);
         QCOMPARE(w->timeLabel->text(), QStringLiteral("00:00 / 00:00"));
-        QCOMPARE(w->currentIndex, -1);
-        QCOMPARE(w->playlist->currentRow(), -1);
-        QCOMPARE(w->playlistPaths.size(), 1);
+        QCOMPARE(w->playlistModel->currentRow(), -1);
+        QCOMPARE(w->playlist->currentIndex().row(), -1);
+        QCOMPARE(w->playlistModel->paths().size(), 1);
     }
 
     void audioOnlyEntryShowsTheBackdrop()
@@ -344,7 +345,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->openFiles({song, longClip}, false);
-        QCOMPARE(w->playlistPaths.first(), song);
+        QCOMPARE(w->playlistModel->paths().first(), song);
 
         // The sound plays over the backdrop, its name where the drop hint was, as plain text.
         QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
@@ -404,7 +405,7 @@ private slots:
         // Stop keeps the entry and its source; Play starts it again.
         w->stopButton->click();
         QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
-        QCOMPARE(w->currentIndex, 0);
+        QCOMPARE(w->playlistModel->currentRow(), 0);
         QCOMPARE(player->source(), QUrl::fromLocalFile(longClip));
         w->playButton->click();
         QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);

@@ -3,12 +3,13 @@
 #include "dialogdriver.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
+#include "playlistmodel.h"
 #include "sessionbus.h"
 #include "testfiles.h"
 #include "testsettings.h"
 #include "vcrypt.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -157,7 +158,7 @@ private slots:
         // Nothing written, nothing changed, the playlist as it was.
         QCOMPARE(entries(folder), QStringList{"clip.lockclip"});
         QVERIFY(readFile(container) == before);
-        QCOMPARE(w->playlistPaths, QStringList{container});
+        QCOMPARE(w->playlistModel->paths(), QStringList{container});
         QVERIFY(!w->busy);
     }
 

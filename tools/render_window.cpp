@@ -7,6 +7,7 @@
 // Needs ffmpeg for the generated clip. Prints how long the first frame took.
 #include "cryptoprogressdialog.h"
 #include "playerwindow.h"
+#include "playlistmodel.h"
 #include "vcrypt.h"
 #include "videocanvas.h"
 
@@ -124,7 +125,7 @@ bool makeMedia(const QString &directory, Media &media)
 // Plays the entry until it is a few seconds in.
 bool playTo(PlayerWindow &window, const QString &path, int atMs)
 {
-    window.playIndex(window.playlistPaths.indexOf(path), -1);
+    window.playIndex(window.playlistModel->paths().indexOf(path), -1);
     return waitFor([&] { return window.playbackPlayer->position() >= atMs; });
 }
 
@@ -158,10 +159,10 @@ bool renderDialogs(PlayerWindow &window, const QString &code, const Media &media
     }) && ok;
     ok = saveDialog(output, prefix + QStringLiteral("open"), [&] { window.chooseFile(); }) && ok;
     ok = saveDialog(output, prefix + QStringLiteral("passphrase"), [&] {
-        window.playIndex(window.playlistPaths.indexOf(media.entries.at(3)), -1);
+        window.playIndex(window.playlistModel->paths().indexOf(media.entries.at(3)), -1);
     }) && ok;
     ok = saveDialog(output, prefix + QStringLiteral("operation"), [&] {
-        window.processPlaylistFile(window.playlistPaths.indexOf(media.playing), true);
+        window.processPlaylistFile(window.playlistModel->paths().indexOf(media.playing), true);
     }) && ok;
 
     // The progress dialog as a job shows it, for an output with a long name.
@@ -207,7 +208,7 @@ bool renderLanguage(const QString &code, const Media &media, const QString &work
     settle();
     ok = save(&window, output, code + QStringLiteral("-playing")) && ok;
 
-    window.playIndex(window.playlistPaths.indexOf(media.damaged), -1);
+    window.playIndex(window.playlistModel->paths().indexOf(media.damaged), -1);
     if (!waitFor([&] { return window.status->isVisible(); })) {
         out() << code << ": the damaged file showed no error" << Qt::endl;
         return false;

@@ -1,5 +1,7 @@
 #include "playlistcarddelegate.h"
 
+#include "playlistroles.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -40,7 +42,7 @@ void PlaylistCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setPen(QPen(separator, 0, Qt::SolidLine));
     painter->drawLine(QPointF(r.left(), r.bottom()), QPointF(r.right(), r.bottom()));
 
-    const bool encrypted = index.model() && index.data(Qt::UserRole).toBool();
+    const bool encrypted = index.model() && index.data(PlaylistRole::Container).toBool();
     const qreal cx = r.left() + 20;
     const qreal cy = (r.top() + r.bottom()) / 2 - 2;
     const QColor accent(0x82, 0xea, 0xeb);

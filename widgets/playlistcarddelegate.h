@@ -4,7 +4,8 @@
 
 // Draws each playlist row as a 78-pixel card: background by state, a
 // separator, an icon (diamond for encrypted entries, play triangle for plain
-// ones), the file name elided in the middle and a type caption.
+// ones), the file name elided in the middle and a type caption. It reads the
+// name from Qt::DisplayRole and the container flag from PlaylistRole::Container.
 class PlaylistCardDelegate : public QStyledItemDelegate
 {
 public:

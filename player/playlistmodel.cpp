@@ -1,0 +1,268 @@
+#include "playlistmodel.h"
+
+#include "encrypteddevice.h"
+#include "playlistroles.h"
+#include "widgettext.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// Two paths name the same file when their canonical paths are equal; a file
+// that has disappeared has no canonical path and matches nothing.
+QSet<QString> canonicalPaths(const QStringList &paths)
+{
+    QSet<QString> canonical;
+    for (const QString &path : paths)
+        canonical.insert(QFileInfo(path).canonicalFilePath());
+    canonical.remove(QString());
+    return canonical;
+}
+
+// File names in natural order (clip2 before clip10, case ignored); equal
+// names fall back to the full paths, compared exactly.
+void sortNaturally(QStringList &paths)
+{
+    // The C locale's collator ignores numeric mode; English rules keep the
+    // natural order there too.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(paths.begin(), paths.end(), [&collator](const QString &a, const QString &b) {
+        const int order = collator.compare(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+        return order != 0 ? order < 0 : a < b;
+    });
+}
+
+// What a drop may carry: files, and folders whose media expandFolders adds.
+QString fileOrFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() || info.isDir() ? path : QString();
+}
+
+// Media by the type its name announces, and containers whatever their name.
+bool isPlayable(const QFileInfo &file)
+{
+    static const QMimeDatabase types;
+    const QString type = types.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name();
+    return type.startsWith(QLatin1String("video/")) || type.startsWith(QLatin1String("audio/"))
+        || EncryptedDevice::hasMarker(file.filePath());
+}
+
+// The media files directly inside a folder; its subfolders are not entered.
+QStringList playableFilesIn(const QString &folder)
+{
+    QStringList files;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable);
+    for (const QFileInfo &entry : entries) {
+        if (isPlayable(entry))
+            files.append(entry.absoluteFilePath());
+    }
+    return files;
+}
+
+} // namespace
+
+PlaylistModel::PlaylistModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int PlaylistModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(entries.size());
+}
+
+QVariant PlaylistModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !contains(index.row()))
+        return {};
+    const Entry &entry = entries.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return entry.name;
+    case Qt::ToolTipRole:
+        return displayName(entry.path);
+    case PlaylistRole::Container:
+        return entry.container;
+    default:
+        return {};
+    }
+}
+
+QString PlaylistModel::path(int row) const
+{
+    return contains(row) ? entries.at(row).path : QString();
+}
+
+QStringList PlaylistModel::paths() const
+{
+    QStringList all;
+    all.reserve(entries.size());
+    for (const Entry &entry : entries)
+        all.append(entry.path);
+    return all;
+}
+
+bool PlaylistModel::contains(int row) const
+{
+    return row >= 0 && row < entries.size();
+}
+
+int PlaylistModel::currentRow() const
+{
+    return current;
+}
+
+void PlaylistModel::setCurrentRow(int row)
+{
+    if ((row != -1 && !contains(row)) || row == current)
+        return;
+    current = row;
+    emit currentRowChanged(current);
+}
+
+QString PlaylistModel::currentName() const
+{
+    return contains(current) ? entries.at(current).name : QString();
+}
+
+PlaylistModel::Addition PlaylistModel::addFiles(const QStringList &files, bool append)
+{
+    Addition addition;
+    const QSet<QString> listed = append ? canonicalPaths(paths()) : QSet<QString>();
+    QSet<QString> batched;
+    QStringList batch;
+    for (const QString &file : files) {
+        const QFileInfo info(file);
+        if (!info.isFile())
+            continue;
+        const QString canonical = info.canonicalFilePath();
+        if (listed.contains(canonical)) {
+            addition.duplicate = true;
+            continue;
+        }
+        if (batched.contains(canonical))
+            continue;
+        if (!canonical.isEmpty())
+            batched.insert(canonical);
+        batch.append(info.absoluteFilePath());
+    }
+    if (batch.isEmpty())
+        return addition;
+
+    sortNaturally(batch);
+    if (!append)
+        clear();
+    addition.firstRow = int(entries.size());
+    beginInsertRows(QModelIndex(), addition.firstRow, addition.firstRow + int(batch.size()) - 1);
+    for (const QString &file : std::as_const(batch))
+        entries.append(entryFor(file));
+    endInsertRows();
+    return addition;
+}
+
+void PlaylistModel::insertEntry(int row, const QString &path)
+{
+    row = std::clamp(row, 0, int(entries.size()));
+    beginInsertRows(QModelIndex(), row, row);
+    entries.insert(row, entryFor(path));
+    endInsertRows();
+    if (current >= row)
+        setCurrentRow(current + 1);
+}
+
+void PlaylistModel::appendEntry(const QString &path)
+{
+    insertEntry(int(entries.size()), path);
+}
+
+void PlaylistModel::removeEntry(int row)
+{
+    if (!contains(row))
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    entries.removeAt(row);
+    endRemoveRows();
+    if (row < current) {
+        setCurrentRow(current - 1);
+    } else if (row == current) {
+        // Another entry, or none, is current now, even where the row stays.
+        current = contains(row) ? row : -1;
+        emit currentRowChanged(current);
+    }
+}
+
+void PlaylistModel::clear()
+{
+    beginResetModel();
+    entries.clear();
+    endResetModel();
+    setCurrentRow(-1);
+}
+
+PlaylistModel::Entry PlaylistModel::entryFor(const QString &path)
+{
+    return {path, EncryptedDevice::hasMarker(path), displayName(QFileInfo(path).fileName())};
+}
+
+QStringList PlaylistModel::expandFolders(const QStringList &paths, QStringList &emptyFolders)
+{
+    QStringList files;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            files.append(path);
+            continue;
+        }
+        const QStringList inside = playableFilesIn(info.absoluteFilePath());
+        if (inside.isEmpty())
+            emptyFolders.append(info.absoluteFilePath());
+        files.append(inside);
+    }
+    return files;
+}
+
+QStringList PlaylistModel::filesInDrop(const QMimeData *mime)
+{
+    QStringList files;
+    const auto urls = mime->urls();
+    for (const QUrl &url : urls) {
+        const QString file = fileOrFolder(url.toLocalFile());
+        if (!file.isEmpty())
+            files.append(file);
+    }
+    if (!files.isEmpty())
+        return files;
+
+    const QString macFormat = QStringLiteral("public.file-url");
+    if (mime->hasFormat(macFormat)) {
+        const QUrl url = QUrl::fromEncoded(mime->data(macFormat).trimmed(), QUrl::TolerantMode);
+        const QString file = fileOrFolder(url.toLocalFile());
+        if (!file.isEmpty())
+            return {file};
+    }
+
+    if (mime->hasText()) {
+        const QString textValue = mime->text().trimmed();
+        const QString file = fileOrFolder(textValue.startsWith(QLatin1String("file:"))
+                                             ? QUrl(textValue).toLocalFile()
+                                             : textValue);
+        if (!file.isEmpty())
+            return {file};
+    }
+    return {};
+}

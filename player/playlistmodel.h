@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QStringList>
+
+class QMimeData;
+
+// The playlist: its entries in order and the row that is current (the one
+// playing or loaded), or -1. It decides the order new files take and which
+// of them are already listed; what plays is the window's business.
+class PlaylistModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    // What one batch of files did to the list.
+    struct Addition
+    {
+        int firstRow = -1; // the first new row; -1 when nothing was added
+        bool duplicate = false; // a file was left out because it was listed already
+    };
+
+    explicit PlaylistModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // Display: the file name; tool tip: the path (both made safe to show);
+    // PlaylistRole::Container: whether the file was a container when listed.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    QString path(int row) const;
+    QStringList paths() const;
+    // Whether the row exists.
+    bool contains(int row) const;
+
+    int currentRow() const;
+    // -1, or a row of the list; anything else is ignored.
+    void setCurrentRow(int row);
+    // The current entry's file name as it is shown; empty when none is current.
+    QString currentName() const;
+
+    // The files of a batch, in natural order of their names (clip2 before
+    // clip10, case ignored), as absolute paths. Only existing files are
+    // taken; a file already listed (when appending) or twice in the batch
+    // is taken once. Replacing empties the list first, unless nothing of the
+    // batch is taken.
+    Addition addFiles(const QStringList &files, bool append);
+    // One entry, as the list keeps it; a current row at or after it moves down.
+    void insertEntry(int row, const QString &path);
+    void appendEntry(const QString &path);
+    // A current row after it moves up; the removed row itself, when current,
+    // hands over to the entry that moves into it, or to none.
+    void removeEntry(int row);
+    void clear();
+
+    // A folder stands for the media files directly inside it (by the type
+    // their names announce, and containers whatever their name); the folders
+    // that hold none are added to emptyFolders.
+    static QStringList expandFolders(const QStringList &paths, QStringList &emptyFolders);
+    // The local files and folders a drop carries: its URLs, else a macOS file
+    // URL, else a path or file URL as text. Names of nothing that exists are dropped.
+    static QStringList filesInDrop(const QMimeData *mime);
+
+signals:
+    void currentRowChanged(int row);
+
+private:
+    // Per-entry state lives here.
+    struct Entry
+    {
+        QString path;
+        bool container = false;
+        QString name;
+    };
+    static Entry entryFor(const QString &path);
+
+    QList<Entry> entries;
+    int current = -1;
+};

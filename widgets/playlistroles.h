@@ -1,0 +1,12 @@
+#pragma once
+
+#include <Qt>
+
+// The data a playlist row carries beyond Qt's own roles: the playlist model
+// answers them and the card delegate reads them.
+namespace PlaylistRole {
+enum : int {
+    // bool: the entry is an encrypted container.
+    Container = Qt::UserRole,
+};
+} // namespace PlaylistRole
