@@ -70,10 +70,12 @@ test)
     # The container code once more under AddressSanitizer and UBSan.
     configure_and_build build-sanitize crypto_tests -DCINEVAULT_SANITIZE=ON -DCINEVAULT_CONTAINER_ONLY=ON
     (cd build-sanitize && ctest --output-on-failure --timeout 1200 -L crypto)
-    # The container fuzz target once over its seed corpus: a regression check
-    # of seconds (a fuzzing run is: build-fuzz/fuzz/fuzz_container CORPUS_COPY).
-    configure_and_build build-fuzz fuzz_container -DCMAKE_CXX_COMPILER=clang++ -DCINEVAULT_FUZZ=ON
-    ./build-fuzz/fuzz/fuzz_container fuzz/corpus/*
+    # Each container fuzz target once over its seed corpus: a regression check
+    # of seconds (a fuzzing run is: build-fuzz/fuzz/fuzz_header CORPUS_COPY).
+    configure_and_build build-fuzz all -DCMAKE_CXX_COMPILER=clang++ -DCINEVAULT_FUZZ=ON
+    for target in header chunks output_name; do
+        ./build-fuzz/fuzz/fuzz_$target fuzz/corpus/$target/*
+    done
     ;;
 package)
     install_missing "${build_packages[@]}" "${package_packages[@]}"

@@ -68,6 +68,11 @@ QString usableStoredName(const QString &storedName)
     return name.mid(lead);
 }
 
+bool insideSurrogatePair(const QString &text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text.at(at - 1).isHighSurrogate() && text.at(at).isLowSurrogate();
+}
+
 // The longest start of text that fits in budget, ending on a grapheme
 // boundary when one fits, else on a code point boundary.
 QString cutToFit(const QString &text, int budget)
@@ -75,13 +80,17 @@ QString cutToFit(const QString &text, int budget)
     qsizetype best = 0;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary()) {
+        // Qt reports boundaries inside surrogate pairs in a text that holds
+        // some Khmer signs: a cut there would leave half a character.
+        if (insideSurrogatePair(text, at))
+            continue;
         if (encodedNameLength(text.left(at)) > budget)
             break;
         best = at;
     }
     if (best == 0) {
         for (qsizetype at = 1; at <= text.size(); ++at) {
-            if (at < text.size() && text.at(at).isLowSurrogate())
+            if (insideSurrogatePair(text, at))
                 continue;
             if (encodedNameLength(text.left(at)) > budget)
                 break;

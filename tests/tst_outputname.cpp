@@ -217,6 +217,12 @@ void TestOutputName::fittedNames_data()
         << accent.repeated(100) + ".mkv" << QStringList() << accent.repeated(83) + ".mkv" << 0;
     QTest::newRow("cut between code points of a long character")
         << QStringLiteral("a") + QString(300, QChar(0x301)) << QStringList() << QStringLiteral("a") + QString(127, QChar(0x301)) << 0;
+    // Qt finds grapheme boundaries inside surrogate pairs in a text with a
+    // Khmer sign; the cut must still keep each emoji whole.
+    const QString emoji = QStringLiteral("\U0001F600"); // four bytes, a surrogate pair
+    QTest::newRow("cut between characters next to a Khmer sign")
+        << QStringLiteral("a\u17D8") + emoji.repeated(62) + ".mp4" << QStringList()
+        << QStringLiteral("a\u17D8") + emoji.repeated(61) + ".mp4" << 0;
     QTest::newRow("an overlong extension is cut with the name")
         << QStringLiteral("x.") + QString(300, u'b') << QStringList() << QStringLiteral("x.") + QString(253, u'b') << 0;
     // eCryptfs keeps names to 143 bytes, to leave room for their encryption.
