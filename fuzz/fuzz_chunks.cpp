@@ -4,8 +4,8 @@
 // Input: a flags byte, a damage position byte, a script length byte, the
 // script (pairs of bytes driving the device), then the file image. The
 // header is always made consistent and sealed; the flags seal the chunks,
-// put one whole chunk in front (so that a read can cross a chunk boundary)
-// and flip one byte of the sealed body.
+// put one whole chunk in front (so that a read can cross a chunk boundary),
+// flip one byte of the sealed body, and pick which surfaces read it.
 #include "containerimage.h"
 #include "encrypteddevice.h"
 #include "encrypteddeviceprobe.h"
@@ -28,6 +28,7 @@ enum Flag : quint8 {
     SealChunks = 1,         // chunk tags that verify
     Damage = 2,             // one byte of the sealed body flipped
     TwoChunks = 4 | 8 | 16, // one whole chunk record in front of the body (costly: all three bits)
+    Surfaces = 32 | 64,     // which of the check, the reader and the device read it (0 for all)
 };
 
 // What a container holds: the plaintext sealed into it, and which of its
@@ -155,10 +156,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (damagedChunk >= 0)
         expected.intact[size_t(damagedChunk)] = false;
 
-    checkVerify(file.path(), expected);
-    checkReader(file.path(), expected);
-    EncryptedDevice device;
-    require(device.unlock(file.path(), fuzzPassphrase()).ok(), "the device opens as the reader does");
-    driveDevice(device, script, expected);
+    // Each surface reads every chunk it touches in full; one of them a run
+    // keeps a run of a megabyte chunk cheap.
+    const int surfaces = (flags & Surfaces) / 32;
+    if (surfaces == 0 || surfaces == 1)
+        checkVerify(file.path(), expected);
+    if (surfaces == 0 || surfaces == 2)
+        checkReader(file.path(), expected);
+    if (surfaces == 0 || surfaces == 3) {
+        EncryptedDevice device;
+        require(device.unlock(file.path(), fuzzPassphrase()).ok(), "the device opens as the reader does");
+        driveDevice(device, script, expected);
+    }
     return 0;
 }
