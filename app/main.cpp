@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "identity.h"
+#include "mprisbinding.h"
 #include "mprisservice.h"
 #include "playerwindow.h"
 #include "processprotection.h"
@@ -45,7 +46,8 @@ int main(int argc, char *argv[])
 
     // Declared after the application object, so it is destroyed first.
     PlayerWindow window;
-    MprisService mpris(&window);
+    MprisService mpris(window.playback(), window.playlist());
+    bindMediaControls(&mpris, &window);
     window.show();
     // It replaces any restored session.
     if (!line.file.isEmpty())

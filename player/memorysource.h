@@ -24,10 +24,13 @@ public:
     // reads `device` any more, so that the caller may delete it. `device`
     // may be null (a plain file was playing).
     static void release(QMediaPlayer *player, QIODevice *device);
+
+private:
+    // Tests ask which device a player reads.
+    friend struct MemorySourceProbe;
     // The device `player` currently reads, or null.
     static const QIODevice *deviceOf(const QMediaPlayer *player);
 
-private:
     // The URL that goes with a device to setSourceDevice: a local path under
     // "/cinevault-memory/" where no file exists.
     static QUrl deviceUrl(const QString &storedName);

@@ -2,11 +2,9 @@
 
 #include "identity.h"
 #include "mprisservice.h"
-#include "playerwindow.h"
+#include "playback.h"
 #include "playlistmodel.h"
 
-#include <QMediaPlayer>
-#include <QSlider>
 #include <QTimer>
 #include <QUrl>
 
@@ -43,19 +41,12 @@ QStringList MprisRootAdaptor::supportedMimeTypes() const
 
 void MprisRootAdaptor::Raise()
 {
-    PlayerWindow *window = service->window();
-    QTimer::singleShot(0, window, [window] {
-        if (window->isMinimized())
-            window->showNormal();
-        window->raise();
-        window->activateWindow();
-    });
+    QTimer::singleShot(0, service, &MprisService::raiseRequested);
 }
 
 void MprisRootAdaptor::Quit()
 {
-    // close() is refused while the window is busy, as from its close button.
-    QTimer::singleShot(0, service->window(), &QWidget::close);
+    QTimer::singleShot(0, service, &MprisService::quitRequested);
 }
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service)
@@ -65,7 +56,7 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service)
 
 QString MprisPlayerAdaptor::playbackStatus() const
 {
-    switch (service->window()->playbackPlayer->playbackState()) {
+    switch (service->playback()->state()) {
     case QMediaPlayer::PlayingState:
         return QStringLiteral("Playing");
     case QMediaPlayer::PausedState:
@@ -78,60 +69,59 @@ QString MprisPlayerAdaptor::playbackStatus() const
 
 QString MprisPlayerAdaptor::currentTrackId() const
 {
-    const int index = service->window()->playlistModel->currentRow();
+    const int index = service->playlist()->currentRow();
     return index < 0 ? QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack")
                      : QStringLiteral("/org/cinevault/Cinevault/track/%1").arg(index);
 }
 
 QVariantMap MprisPlayerAdaptor::metadata() const
 {
-    const PlayerWindow *window = service->window();
+    const Playback *playback = service->playback();
     QVariantMap data{{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(currentTrackId()))}};
-    const QString name = window->playlistModel->currentName();
+    const QString name = playback->title();
     if (name.isEmpty())
         return data;
     // The file name, as the window's title shows it; for a container no more
     // than that: neither its path nor anything read from inside it.
     data.insert(QStringLiteral("xesam:title"), name);
-    const qint64 durationMs = window->playbackPlayer->duration();
+    const qint64 durationMs = playback->duration();
     if (durationMs > 0)
         data.insert(QStringLiteral("mpris:length"), qlonglong(durationMs * usPerMs));
-    const QUrl source = window->playbackPlayer->source();
-    if (!window->playbackDevice && source.isLocalFile())
-        data.insert(QStringLiteral("xesam:url"), source.toString(QUrl::FullyEncoded));
+    const QUrl url = playback->publicUrl();
+    if (!url.isEmpty())
+        data.insert(QStringLiteral("xesam:url"), url.toString(QUrl::FullyEncoded));
     return data;
 }
 
 double MprisPlayerAdaptor::volume() const
 {
-    return service->window()->volumeSlider->value() / 100.0;
+    return service->playback()->volume() / 100.0;
 }
 
 void MprisPlayerAdaptor::setVolume(double volume)
 {
-    // Through the slider, so the window's own rules apply (it also unmutes).
-    service->window()->volumeSlider->setValue(qRound(qBound(0.0, volume, 1.0) * 100));
+    // As the volume slider would: it also unmutes.
+    service->playback()->setVolume(qRound(qBound(0.0, volume, 1.0) * 100));
 }
 
 qlonglong MprisPlayerAdaptor::position() const
 {
-    return service->window()->playbackPlayer->position() * usPerMs;
+    return service->playback()->position() * usPerMs;
 }
 
 bool MprisPlayerAdaptor::canGoNext() const
 {
-    const PlaylistModel *entries = service->window()->playlistModel;
-    return entries->contains(entries->currentRow() + 1);
+    return service->playlist()->nextRow() >= 0;
 }
 
 bool MprisPlayerAdaptor::canGoPrevious() const
 {
-    return service->window()->playlistModel->currentRow() > 0;
+    return service->playlist()->previousRow() >= 0;
 }
 
 bool MprisPlayerAdaptor::canPlay() const
 {
-    return service->window()->playlistModel->currentRow() >= 0;
+    return service->playlist()->currentRow() >= 0;
 }
 
 bool MprisPlayerAdaptor::canPause() const
@@ -141,65 +131,66 @@ bool MprisPlayerAdaptor::canPause() const
 
 bool MprisPlayerAdaptor::canSeek() const
 {
-    const QMediaPlayer *player = service->window()->playbackPlayer;
-    return player->isSeekable() && player->duration() > 0;
+    const Playback *playback = service->playback();
+    return playback->isSeekable() && playback->duration() > 0;
 }
 
 void MprisPlayerAdaptor::later(const std::function<void()> &command)
 {
-    QTimer::singleShot(0, service->window(), command);
+    QTimer::singleShot(0, service, command);
 }
 
 void MprisPlayerAdaptor::Next()
 {
-    PlayerWindow *window = service->window();
-    later([window] { window->playIndex(window->playlistModel->currentRow() + 1, -1); });
+    MprisService *target = service;
+    later([target] {
+        if (const int next = target->playlist()->nextRow(); next >= 0)
+            emit target->playRowRequested(next);
+    });
 }
 
 void MprisPlayerAdaptor::Previous()
 {
-    PlayerWindow *window = service->window();
-    later([window] {
-        const int previous = window->playlistModel->currentRow() - 1;
-        if (previous >= 0)
-            window->playIndex(previous, -1);
+    MprisService *target = service;
+    later([target] {
+        if (const int previous = target->playlist()->previousRow(); previous >= 0)
+            emit target->playRowRequested(previous);
     });
 }
 
 void MprisPlayerAdaptor::Pause()
 {
-    QMediaPlayer *player = service->window()->playbackPlayer;
-    later([player] {
-        if (player->playbackState() == QMediaPlayer::PlayingState)
-            player->pause();
+    Playback *playback = service->playback();
+    later([playback] {
+        if (playback->isPlaying())
+            playback->pause();
     });
 }
 
 void MprisPlayerAdaptor::PlayPause()
 {
-    PlayerWindow *window = service->window();
-    later([window] { window->togglePlayback(); });
+    later([target = service] { emit target->playPauseRequested(); });
 }
 
 void MprisPlayerAdaptor::Stop()
 {
-    QMediaPlayer *player = service->window()->playbackPlayer;
-    later([player] { player->stop(); });
+    Playback *playback = service->playback();
+    later([playback] { playback->stop(); });
 }
 
 void MprisPlayerAdaptor::Play()
 {
-    PlayerWindow *window = service->window();
-    later([window] {
-        if (window->playbackPlayer->playbackState() != QMediaPlayer::PlayingState)
-            window->togglePlayback();
+    MprisService *target = service;
+    later([target] {
+        if (!target->playback()->isPlaying())
+            emit target->playPauseRequested();
     });
 }
 
 void MprisPlayerAdaptor::moveTo(qint64 positionMs)
 {
     service->expectPosition(positionMs);
-    service->window()->playbackPlayer->setPosition(positionMs);
+    service->playback()->setPosition(positionMs);
     emit Seeked(positionMs * usPerMs);
 }
 
@@ -207,10 +198,10 @@ void MprisPlayerAdaptor::Seek(qlonglong offsetUs)
 {
     if (!canSeek())
         return;
-    const QMediaPlayer *player = service->window()->playbackPlayer;
-    const qint64 target = qMax<qint64>(0, player->position() + offsetUs / usPerMs);
+    const Playback *playback = service->playback();
+    const qint64 target = qMax<qint64>(0, playback->position() + offsetUs / usPerMs);
     // Past the end behaves as Next.
-    if (target > player->duration())
+    if (target > playback->duration())
         Next();
     else
         moveTo(target);
@@ -220,7 +211,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong p
 {
     // A request meant for an entry that is no longer current is stale.
     if (!canSeek() || trackId.path() != currentTrackId() || positionUs < 0
-        || positionUs / usPerMs > service->window()->playbackPlayer->duration())
+        || positionUs / usPerMs > service->playback()->duration())
         return;
     moveTo(positionUs / usPerMs);
 }
@@ -231,7 +222,5 @@ void MprisPlayerAdaptor::OpenUri(const QString &uri)
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isLocalFile())
         return;
-    PlayerWindow *window = service->window();
-    const QString path = url.toLocalFile();
-    later([window, path] { window->openFiles({path}, false); });
+    later([target = service, path = url.toLocalFile()] { emit target->openRequested(path); });
 }

@@ -2,16 +2,14 @@
 
 #include "identity.h"
 #include "mprisadaptors.h"
-#include "playerwindow.h"
+#include "playback.h"
 #include "playlistmodel.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QMediaPlayer>
 #include <QMetaProperty>
-#include <QSlider>
 #include <QTimer>
 
 namespace {
@@ -22,8 +20,8 @@ constexpr qint64 seekToleranceMs = 1000;
 
 } // namespace
 
-MprisService::MprisService(PlayerWindow *window)
-    : player(window), playerAdaptor(new MprisPlayerAdaptor(this))
+MprisService::MprisService(Playback *playback, PlaylistModel *playlist)
+    : media(playback), entries(playlist), playerAdaptor(new MprisPlayerAdaptor(this))
 {
     new MprisRootAdaptor(this);
     // Asking for the bus only when its address is known keeps a player
@@ -50,20 +48,16 @@ MprisService::MprisService(PlayerWindow *window)
         return;
     }
 
-    QMediaPlayer *media = window->playbackPlayer;
     const auto changed = [this] { schedulePublish(); };
-    connect(media, &QMediaPlayer::playbackStateChanged, this, changed);
-    connect(media, &QMediaPlayer::durationChanged, this, changed);
-    connect(media, &QMediaPlayer::seekableChanged, this, changed);
-    connect(media, &QMediaPlayer::sourceChanged, this, changed);
-    connect(media, &QMediaPlayer::positionChanged, this, &MprisService::followPosition);
+    connect(media, &Playback::stateChanged, this, changed);
+    connect(media, &Playback::durationChanged, this, changed);
+    connect(media, &Playback::seekableChanged, this, changed);
+    connect(media, &Playback::mediaChanged, this, changed);
+    connect(media, &Playback::volumeChanged, this, changed);
+    connect(media, &Playback::positionChanged, this, &MprisService::followPosition);
     // A new state or a new entry starts the count again.
-    connect(media, &QMediaPlayer::playbackStateChanged, this, [this, media] { expectPosition(media->position()); });
-    connect(media, &QMediaPlayer::sourceChanged, this, [this] { lastPositionMs = -1; });
-    connect(window->volumeSlider, &QSlider::valueChanged, this, changed);
-    // The title follows the current entry and the language.
-    connect(window, &QWidget::windowTitleChanged, this, changed);
-    const PlaylistModel *entries = window->playlistModel;
+    connect(media, &Playback::stateChanged, this, [this] { expectPosition(media->position()); });
+    connect(media, &Playback::mediaChanged, this, [this] { lastPositionMs = -1; });
     connect(entries, &PlaylistModel::currentRowChanged, this, changed);
     connect(entries, &PlaylistModel::rowsInserted, this, changed);
     connect(entries, &PlaylistModel::rowsRemoved, this, changed);
@@ -97,7 +91,7 @@ void MprisService::expectPosition(qint64 positionMs)
 
 void MprisService::followPosition(qint64 positionMs)
 {
-    const bool playing = player->playbackPlayer->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = media->isPlaying();
     const qint64 expected = lastPositionMs + (playing ? positionClock.elapsed() : 0);
     const bool jumped = lastPositionMs >= 0 && qAbs(positionMs - expected) > seekToleranceMs;
     expectPosition(positionMs);

@@ -5,11 +5,15 @@
 #include <QVariantMap>
 
 class MprisPlayerAdaptor;
-class PlayerWindow;
+class Playback;
+class PlaylistModel;
 
 // The player on the session bus as an MPRIS 2 media player, so that media
 // keys and the desktop's media controls drive it. Without a session bus it
-// does nothing and says nothing. It must go before the window it serves.
+// does nothing and says nothing. It reads and drives playback and the
+// playlist; what needs the window (playing another entry, which may ask for a
+// passphrase, raising it, quitting) it asks for with a signal. It must go
+// before the objects it serves.
 class MprisService : public QObject
 {
     Q_OBJECT
@@ -18,10 +22,11 @@ public:
     static constexpr char objectPath[] = "/org/mpris/MediaPlayer2";
     static constexpr char playerInterface[] = "org.mpris.MediaPlayer2.Player";
 
-    explicit MprisService(PlayerWindow *window);
+    MprisService(Playback *playback, PlaylistModel *playlist);
     ~MprisService() override;
 
-    PlayerWindow *window() const { return player; }
+    Playback *playback() const { return media; }
+    PlaylistModel *playlist() const { return entries; }
     // The well-known name taken on the bus; empty when not registered.
     QString serviceName() const { return registeredName; }
 
@@ -33,6 +38,14 @@ public:
     // a jump of the window's own.
     void expectPosition(qint64 positionMs);
 
+signals:
+    void raiseRequested();
+    void quitRequested();
+    void playPauseRequested();
+    void playRowRequested(int row);
+    // A local file to play in place of the playlist.
+    void openRequested(const QString &path);
+
 private:
     // The player properties that differ from the last values taken.
     QVariantMap takeChanges();
@@ -42,7 +55,8 @@ private:
     // desktop's position display follows.
     void followPosition(qint64 positionMs);
 
-    PlayerWindow *player;
+    Playback *media;
+    PlaylistModel *entries;
     MprisPlayerAdaptor *playerAdaptor;
     QString registeredName;
     QVariantMap published;

@@ -5,6 +5,7 @@
 #include "encrypteddevice.h"
 #include "freedmemory.h"
 #include "ownerfile.h"
+#include "playback.h"
 #include "playlistmodel.h"
 #include "videocanvas.h"
 #include "windowoutline.h"
@@ -12,7 +13,6 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
-#include <QAudioOutput>
 #include <QFrame>
 #include <QLabel>
 #include <QListView>
@@ -54,13 +54,9 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
 
     buildUi();
 
-    audioOutput = new QAudioOutput(this);
-    audioOutput->setVolume(0.7f);
-    playbackPlayer = new QMediaPlayer(this);
-    playbackPlayer->setObjectName(QStringLiteral("playbackPlayer"));
-    playbackPlayer->setAudioOutput(audioOutput);
-    playbackPlayer->setVideoSink(videoSurface->videoSink());
-    playbackDevice.setPlayer(playbackPlayer);
+    nowPlaying = new Playback(this);
+    nowPlaying->setVideoSink(videoSurface->videoSink());
+    volumeSlider->setValue(nowPlaying->volume());
 
     // The preview player has no audio output: it stays silent.
     seekPreviewPlayer = new QMediaPlayer(this);
@@ -103,9 +99,9 @@ PlayerWindow::~PlayerWindow()
     previewDevice.deletePlayer();
     seekPreviewPlayer = nullptr;
     previewSink = nullptr;
-    playbackPlayer->disconnect(this);
-    playbackDevice.deletePlayer();
-    playbackPlayer = nullptr;
+    nowPlaying->disconnect(this);
+    delete nowPlaying;
+    nowPlaying = nullptr;
 
     restoreCursor();
     QCoreApplication::removeTranslator(&qtTranslator);
@@ -128,10 +124,10 @@ void PlayerWindow::connectSignals()
     connect(playlistModel, &QAbstractItemModel::rowsRemoved, playlistCount, refreshCount);
     connect(playlistModel, &QAbstractItemModel::modelReset, playlistCount, refreshCount);
     connect(playlistModel, &PlaylistModel::currentRowChanged, this, &PlayerWindow::showCurrentRow);
-    connect(playlist, &QListView::customContextMenuRequested, this, &PlayerWindow::showPlaylistMenu);
+    connect(playlistView, &QListView::customContextMenuRequested, this, &PlayerWindow::showPlaylistMenu);
     connect(addToPlaylistAction, &QAction::triggered, this, &PlayerWindow::addFiles);
     connect(playlistAction, &QAction::toggled, this, &PlayerWindow::setPlaylistWanted);
-    connect(playlist, &QListView::doubleClicked, this,
+    connect(playlistView, &QListView::doubleClicked, this,
             [this](const QModelIndex &index) { playIndex(index.row(), -1); });
     connect(&noticeTimer, &QTimer::timeout, playlistNotice, &QWidget::hide);
     connect(&fullScreenButtonFadeTimer, &QTimer::timeout, this, &PlayerWindow::updateFullScreenButtonFade);
@@ -154,16 +150,15 @@ void PlayerWindow::connectSignals()
     connect(previewSink, &QVideoSink::videoFrameChanged, this, &PlayerWindow::showPreviewFrame);
     connect(openButton, &QToolButton::clicked, this, &PlayerWindow::chooseFile);
     connect(playButton, &QToolButton::clicked, this, &PlayerWindow::togglePlayback);
-    connect(stopButton, &QToolButton::clicked, playbackPlayer, &QMediaPlayer::stop);
+    connect(stopButton, &QToolButton::clicked, nowPlaying, &Playback::stop);
     connect(fullScreenButton, &QToolButton::clicked, this, &PlayerWindow::toggleFullScreen);
-    connect(volumeButton, &QToolButton::clicked, this,
-            [this] { audioOutput->setMuted(!audioOutput->isMuted()); });
-    connect(audioOutput, &QAudioOutput::mutedChanged, this, &PlayerWindow::updateVolumeButton);
-    connect(volumeSlider, &QSlider::valueChanged, this, [this](int value) {
-        audioOutput->setVolume(float(value / 100.0));
-        // Moving the slider always unmutes.
-        if (audioOutput->isMuted())
-            audioOutput->setMuted(false);
+    connect(volumeButton, &QToolButton::clicked, this, [this] { nowPlaying->setMuted(!nowPlaying->isMuted()); });
+    connect(nowPlaying, &Playback::mutedChanged, this, &PlayerWindow::updateVolumeButton);
+    // Moving the slider always unmutes, as every volume change does.
+    connect(volumeSlider, &QSlider::valueChanged, nowPlaying, &Playback::setVolume);
+    connect(nowPlaying, &Playback::volumeChanged, volumeSlider, [this](int volume) {
+        const QSignalBlocker blocker(volumeSlider);
+        volumeSlider->setValue(volume);
     });
     auto *seekBack = new QShortcut(QKeySequence(Qt::Key_Left), this);
     seekBack->setContext(Qt::WindowShortcut);
@@ -173,21 +168,21 @@ void PlayerWindow::connectSignals()
     connect(seekForward, &QShortcut::activated, this, [this] { seekStep(true); });
     connect(positionSlider, &QSlider::sliderMoved, this, [this](int value) { updateTime(value); });
     connect(positionSlider, &QSlider::sliderReleased, this,
-            [this] { playbackPlayer->setPosition(positionSlider->value()); });
+            [this] { nowPlaying->setPosition(positionSlider->value()); });
     connect(positionSlider, &QSlider::valueChanged, this, [this](int value) {
         // Clicks on the groove and keyboard steps; the player's own updates
         // arrive with signals blocked.
-        if (!positionSlider->isSliderDown() && playbackPlayer->duration() > 0)
-            playbackPlayer->setPosition(value);
+        if (!positionSlider->isSliderDown() && nowPlaying->duration() > 0)
+            nowPlaying->setPosition(value);
     });
-    connect(playbackPlayer, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+    connect(nowPlaying, &Playback::durationChanged, this, [this](qint64 duration) {
         {
             const QSignalBlocker blocker(positionSlider);
             positionSlider->setRange(0, int(qBound(qint64(0), duration, qint64(INT_MAX))));
         }
         updateTime(-1);
     });
-    connect(playbackPlayer, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+    connect(nowPlaying, &Playback::positionChanged, this, [this](qint64 position) {
         // While the handle is held it follows the user, not the player.
         if (positionSlider->isSliderDown())
             return;
@@ -197,13 +192,13 @@ void PlayerWindow::connectSignals()
         }
         updateTime(-1);
     });
-    connect(playbackPlayer, &QMediaPlayer::playbackStateChanged, this, [this] {
+    connect(nowPlaying, &Playback::stateChanged, this, [this] {
         updatePlayButton();
         updateFullScreenButtonFade();
     });
-    connect(playbackPlayer, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString &errorString) { showMediaError(errorString); });
-    connect(playbackPlayer, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+    connect(nowPlaying, &Playback::errorChanged, this, &PlayerWindow::showPlaybackError);
+    connect(nowPlaying, &Playback::mediaChanged, this, &PlayerWindow::updateWindowTitle);
+    connect(nowPlaying, &Playback::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         updateAudioBackdrop();
         if (s == QMediaPlayer::LoadedMedia) {
             applyResumePosition();
@@ -212,8 +207,8 @@ void PlayerWindow::connectSignals()
         } else if (s == QMediaPlayer::EndOfMedia)
             playNextEntry();
     });
-    connect(playbackPlayer, &QMediaPlayer::hasVideoChanged, this, &PlayerWindow::updateAudioBackdrop);
-    connect(playbackPlayer, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
+    connect(nowPlaying, &Playback::hasVideoChanged, this, &PlayerWindow::updateAudioBackdrop);
+    connect(nowPlaying, &Playback::seekableChanged, this, [this](bool seekable) {
         if (seekable)
             applyResumePosition();
     });
@@ -241,7 +236,7 @@ void PlayerWindow::resetPreview()
 
 void PlayerWindow::unloadPlayback()
 {
-    playbackDevice.release();
+    nowPlaying->unload();
     videoSurface->clearFrame();
 }
 
@@ -258,7 +253,6 @@ void PlayerWindow::resetPlayback()
     showCurrentRow();
     resetTimeDisplay();
     emptyState->show();
-    updateWindowTitle();
     layoutOverlays();
     // Both pipelines are gone with their frames.
     returnFreedMemorySoon(this);
@@ -270,10 +264,10 @@ void PlayerWindow::updateAudioBackdrop()
     // decides once its medium has loaded.
     if (playlistModel->currentRow() < 0 || busy)
         return;
-    const QMediaPlayer::MediaStatus s = playbackPlayer->mediaStatus();
+    const QMediaPlayer::MediaStatus s = nowPlaying->mediaStatus();
     const bool loaded = s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferingMedia
         || s == QMediaPlayer::BufferedMedia || s == QMediaPlayer::EndOfMedia;
-    const bool audioOnly = loaded && !playbackPlayer->hasVideo();
+    const bool audioOnly = loaded && !nowPlaying->hasVideo();
     if (audioOnly == !emptyState->isHidden())
         return;
     emptyState->setVisible(audioOnly);
@@ -288,27 +282,26 @@ void PlayerWindow::applyResumePosition()
         return;
     // Backends drop a seek made while the medium is still loading, even one
     // they already call seekable (FFmpeg's does); LoadedMedia brings us back.
-    const QMediaPlayer::MediaStatus s = playbackPlayer->mediaStatus();
+    const QMediaPlayer::MediaStatus s = nowPlaying->mediaStatus();
     if (s == QMediaPlayer::NoMedia || s == QMediaPlayer::LoadingMedia)
         return;
     // GStreamer's ignores seeks until the paused pipeline reports that it can
     // seek; seekableChanged brings us back here then.
-    if (!playbackPlayer->isSeekable()) {
-        playbackPlayer->pause();
+    if (!nowPlaying->isSeekable()) {
+        nowPlaying->pause();
         return;
     }
     // Never resume closer than one second to the end.
-    const qint64 duration = playbackPlayer->duration();
+    const qint64 duration = nowPlaying->duration();
     const qint64 last = duration > 1000 ? duration - 1000 : 0;
-    playbackPlayer->setPosition(qBound(qint64(0), resumePositionMs, last));
+    nowPlaying->setPosition(qBound(qint64(0), resumePositionMs, last));
     resumePositionMs = -1;
-    playbackPlayer->play();
+    nowPlaying->play();
 }
 
 void PlayerWindow::playNextEntry()
 {
-    // After the last entry the player stays at the end; no wrap-around.
-    const int next = playlistModel->currentRow() + 1;
-    if (playlistModel->contains(next))
+    // After the last entry the player stays at the end.
+    if (const int next = playlistModel->nextRow(); next >= 0)
         playIndex(next, -1);
 }

@@ -17,11 +17,11 @@
 class CinemaBackdrop;
 class EncryptedDevice;
 class PlaylistCardDelegate;
+class Playback;
 class PlaylistModel;
 class VideoCanvas;
 class WindowOutline;
 class QAction;
-class QAudioOutput;
 class QFrame;
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
@@ -48,6 +48,13 @@ public:
     // An empty path selects the per-user native store; tests pass an INI file.
     explicit PlayerWindow(const QString &settingsPath = QString());
     ~PlayerWindow() override;
+
+    // What plays; everything that shows or drives playback follows it.
+    Playback *playback() const { return nowPlaying; }
+    // The entries and which of them is current.
+    PlaylistModel *playlist() const { return playlistModel; }
+    // Shown, unminimised and raised, as the desktop asks.
+    void bringToFront();
 
     // --- core (playerwindow.cpp)
     void resetPlayback();
@@ -85,15 +92,15 @@ public:
     // --- transport (playerwindow_transport.cpp)
     void togglePlayback();
     void updateTime(qint64 positionMs);
-    // Shows "status.playbackFailed" with statusDetail in the status bubble.
-    void showStatus();
+    // The status bubble follows the playback error: "status.playbackFailed"
+    // with its text.
+    void showPlaybackError();
     void showStatusText(const QString &message);
 
     // --- chrome: widget tree, style, overlays, title bar (playerwindow_chrome.cpp)
     void layoutOverlays();
     // The backdrop's caption: the drop invitation, or the current entry's name.
     void updateBackdropText();
-    void updateWindowTitle();
     static QToolButton *makeButton(const QString &iconName, const QString &toolTip, QWidget *parent);
     // The dark palette and style sheet every dialog of the window shares.
     static void applyDialogLook(QWidget *dialog);
@@ -164,6 +171,8 @@ public:
     // The parsed catalogue of a code, or an empty object.
     static QJsonObject languageStrings(const QString &code);
     QString text(const QString &key) const;
+    // The text of key in catalogue; the key itself when it has none.
+    static QString catalogueText(const QJsonObject &catalogue, const QString &key);
     bool loadLanguage(const QString &code);
     void retranslateUi();
 
@@ -205,10 +214,6 @@ private:
     void removeEntry(int row);
     void showPlaylistMenu(const QPoint &pos);
 
-    // --- encrypted playback
-    // Authentication failure of the device playbackDevice holds.
-    void encryptedPlaybackFailed(const QString &errorKey);
-
     // --- seek preview
     // previewSink's videoFrameChanged: shows a frame close to previewSeekMs.
     void showPreviewFrame(const QVideoFrame &frame);
@@ -231,7 +236,6 @@ private:
     void seekStep(bool forward);
     void updatePlayButton();
     void updateVolumeButton();
-    void showMediaError(const QString &errorString);
     // Sizes the status bubble to its message within area, the part of the
     // video that no other overlay needs.
     void placeStatus(const QRect &area);
@@ -242,6 +246,8 @@ private:
     static constexpr int dockedPlaylistWidth = 282;
     void buildUi();
     void toggleMaximized();
+    // The title bar and the window's title name what plays.
+    void updateWindowTitle();
 
     // --- full screen
     // Pointer activity over the video or the button: full opacity, and while
@@ -288,11 +294,12 @@ private:
 
     // --- language
 
-public:
-    // Members in the order of the window's data model. Public so that the
-    // widget tests can drive the real widgets.
-    QMediaPlayer *playbackPlayer = nullptr;
-    QAudioOutput *audioOutput = nullptr;
+    // The widget tests read the parts below through it; nothing writes them
+    // from outside.
+    friend class PlayerWindowTestAccess;
+
+    // Members in the order of the window's data model.
+    Playback *nowPlaying = nullptr;
     VideoCanvas *videoSurface = nullptr;
     CinemaBackdrop *emptyState = nullptr;
     QLabel *status = nullptr;
@@ -339,7 +346,7 @@ public:
     QHBoxLayout *titleBarLayout = nullptr;
     QFrame *playlistPanel = nullptr;
     PlaylistModel *playlistModel = nullptr;
-    QListView *playlist = nullptr;
+    QListView *playlistView = nullptr;
     PlaylistCardDelegate *playlistDelegate = nullptr;
     QAction *playlistAction = nullptr;
     QAction *playbackSettingsAction = nullptr;
@@ -350,9 +357,9 @@ public:
     QTranslator qtTranslator;
     QJsonObject strings;
     QString languageCode = QStringLiteral("zh_CN");
-    QString statusDetail;
-    QString statusKey;
-    PlayerDevice playbackDevice;
+    // A notice in the status bubble that is no playback error (a cancelled
+    // passphrase dialog), kept so that it follows the language.
+    QString noticeKey;
     PlayerDevice previewDevice;
     qint64 previewTargetMs = -1;
     qint64 previewSeekMs = -1;

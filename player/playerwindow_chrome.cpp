@@ -3,6 +3,7 @@
 #include "playerwindow.h"
 
 #include "cinemabackdrop.h"
+#include "playback.h"
 #include "playlistcarddelegate.h"
 #include "playlistmodel.h"
 #include "videocanvas.h"
@@ -248,17 +249,17 @@ void PlayerWindow::buildUi()
     panelLayout->addWidget(playlistHeader, 0);
 
     playlistModel = new PlaylistModel(this);
-    playlist = named(new QListView(playlistPanel), "playlist");
-    playlist->setModel(playlistModel);
-    playlistDelegate = new PlaylistCardDelegate(playlist);
-    playlist->setItemDelegate(playlistDelegate);
-    playlist->setAlternatingRowColors(false);
-    playlist->setSelectionMode(QAbstractItemView::SingleSelection);
-    playlist->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    playlist->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    playlist->verticalScrollBar()->setObjectName(QStringLiteral("playlistScrollBar"));
-    playlist->setContextMenuPolicy(Qt::CustomContextMenu);
-    panelLayout->addWidget(playlist, 1);
+    playlistView = named(new QListView(playlistPanel), "playlist");
+    playlistView->setModel(playlistModel);
+    playlistDelegate = new PlaylistCardDelegate(playlistView);
+    playlistView->setItemDelegate(playlistDelegate);
+    playlistView->setAlternatingRowColors(false);
+    playlistView->setSelectionMode(QAbstractItemView::SingleSelection);
+    playlistView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    playlistView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    playlistView->verticalScrollBar()->setObjectName(QStringLiteral("playlistScrollBar"));
+    playlistView->setContextMenuPolicy(Qt::CustomContextMenu);
+    panelLayout->addWidget(playlistView, 1);
 
     footerSlot = named(new QWidget(this), "footerSlot");
     footerSlot->setFixedHeight(72);
@@ -447,7 +448,7 @@ void PlayerWindow::updateBackdropText()
 {
     // With an entry current, the backdrop stands in for a missing picture and
     // carries the entry's name; otherwise it invites a drop.
-    const QString name = playlistModel->currentName();
+    const QString name = nowPlaying->title();
     if (name.isEmpty()) {
         dropTitle->setText(text(QStringLiteral("empty.title")));
         dropHint->show();
@@ -462,11 +463,19 @@ void PlayerWindow::updateBackdropText()
 void PlayerWindow::updateWindowTitle()
 {
     const QString product = text(QStringLiteral("app.title"));
-    const QString name = playlistModel->currentName();
+    const QString name = nowPlaying->title();
     setWindowTitle(name.isEmpty() ? product : name + QStringLiteral(" \u2014 ") + product);
     brandLabel->setProperty("fullTitle", name.isEmpty() ? product : name);
     brandLabel->setToolTip(name);
     layoutOverlays();
+}
+
+void PlayerWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void PlayerWindow::toggleMaximized()

@@ -4,6 +4,7 @@
 #include "errortext.h"
 #include "formdialog.h"
 #include "passwordstore.h"
+#include "playback.h"
 #include "videocanvas.h"
 
 #include <QDialog>
@@ -103,10 +104,9 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
     }
 
     if (!unlocked) {
-        statusKey = QStringLiteral("encrypted.cancelled");
-        statusDetail = text(statusKey);
         // Shown as it is: a cancellation is no playback failure.
-        showStatusText(statusDetail);
+        noticeKey = QStringLiteral("encrypted.cancelled");
+        showStatusText(text(noticeKey));
     }
     return unlocked.release();
 }
@@ -117,19 +117,6 @@ bool PlayerWindow::loadEncryptedEntry(const QString &path)
     if (!device)
         return false;
     // playIndex has unloaded the previous entry.
-    playbackDevice.attach(device, this, [this](const QString &errorKey) { encryptedPlaybackFailed(errorKey); });
+    nowPlaying->playDevice(device);
     return true;
-}
-
-void PlayerWindow::encryptedPlaybackFailed(const QString &errorKey)
-{
-    // A chunk that fails its check while playing cannot be retried the way a
-    // passphrase can: it has its own words.
-    statusKey = errorKey == QLatin1String(vcrypt::error::auth) ? QStringLiteral("encrypted.damaged")
-                                                               : encryptedErrorKey(errorKey);
-    statusDetail = text(statusKey);
-    // The player keeps the failed device, which refuses further reads.
-    playbackPlayer->stop();
-    videoSurface->clearFrame();
-    showStatus();
 }

@@ -19,7 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMediaPlayer>
+#include "playback.h"
 #include <QSettings>
 #include <QSlider>
 #include <QToolButton>
@@ -219,13 +219,13 @@ void PlayerWindow::setPlaylistWanted(bool wanted)
 void PlayerWindow::fullScreenButtonActivity()
 {
     fullScreenButtonOpacity->setOpacity(1.0);
-    if (playbackPlayer && playbackPlayer->playbackState() == QMediaPlayer::PlayingState)
+    if (nowPlaying && nowPlaying->isPlaying())
         fullScreenButtonFadeTimer.start();
 }
 
 void PlayerWindow::updateFullScreenButtonFade()
 {
-    if (!playbackPlayer || playbackPlayer->playbackState() != QMediaPlayer::PlayingState) {
+    if (!nowPlaying || !nowPlaying->isPlaying()) {
         fullScreenButtonOpacity->setOpacity(1.0);
         return;
     }
@@ -374,7 +374,7 @@ bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
     // A double-clicked entry leaves the focus in the list, which would take
     // Space and F for selection and search; the arrows are window shortcuts.
-    if (type == QEvent::KeyPress && watched == playlist && handlePlaybackKey(static_cast<QKeyEvent *>(event)))
+    if (type == QEvent::KeyPress && watched == playlistView && handlePlaybackKey(static_cast<QKeyEvent *>(event)))
         return true;
     if (type == QEvent::MouseButtonPress && (watched == titleBar || watched == brandLabel) && isLeftButton(event)
         && windowHandle() && windowHandle()->startSystemMove())

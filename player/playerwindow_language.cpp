@@ -2,6 +2,7 @@
 // language, and re-applying every lasting window text after a switch.
 #include "playerwindow.h"
 
+#include "playback.h"
 #include "playlistcarddelegate.h"
 #include "playlistmodel.h"
 #include "widgettext.h"
@@ -66,7 +67,12 @@ bool PlayerWindow::loadLanguage(const QString &code)
 
 QString PlayerWindow::text(const QString &key) const
 {
-    const QJsonValue value = strings.value(key);
+    return catalogueText(strings, key);
+}
+
+QString PlayerWindow::catalogueText(const QJsonObject &catalogue, const QString &key)
+{
+    const QJsonValue value = catalogue.value(key);
     return value.isString() ? value.toString() : key;
 }
 
@@ -90,7 +96,7 @@ void PlayerWindow::retranslateUi()
     playlistTitle->setText(text(QStringLiteral("playlist.title")));
     playlistDelegate->encryptedTypeText = text(QStringLiteral("playlist.encryptedType"));
     playlistDelegate->normalTypeText = text(QStringLiteral("playlist.normalType"));
-    playlist->viewport()->update();
+    playlistView->viewport()->update();
 
     updateBackdropText();
     dropHint->setText(text(QStringLiteral("empty.hint")));
@@ -105,14 +111,11 @@ void PlayerWindow::retranslateUi()
     updateVolumeButton();
     updateWindowStateButtons();
 
-    // A keyed detail follows the language; a backend message keeps its wording.
-    // The cancellation notice, first shown bare, is wrapped here too: this
-    // pass keeps no state, so it cannot tell how the bubble was first worded.
-    if (!statusDetail.isEmpty()) {
-        if (!statusKey.isEmpty())
-            statusDetail = text(statusKey);
-        showStatusText(text(QStringLiteral("status.playbackFailed")).arg(statusDetail));
-    }
+    // A keyed reason follows the language; a backend message keeps its wording.
+    if (nowPlaying->hasError())
+        showPlaybackError();
+    else if (!noticeKey.isEmpty())
+        showStatusText(text(noticeKey));
 
     if (playlistModel->currentRow() < 0)
         timeLabel->setText(text(QStringLiteral("time.placeholder")));

@@ -3,7 +3,9 @@
 #include "cinemabackdrop.h"
 #include "encrypteddevice.h"
 #include "mediafiledialog.h"
+#include "playback.h"
 #include "playlistmodel.h"
+#include "videocanvas.h"
 #include "widgettext.h"
 
 #include <QDir>
@@ -84,23 +86,21 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     resumePositionMs = positionMs;
 
     resetPreview();
-    unloadPlayback();
+    nowPlaying->begin(playlistModel->currentName());
+    videoSurface->clearFrame();
     resetTimeDisplay();
     hideStatus();
     emptyState->hide();
-    updateWindowTitle();
 
     // Without a media backend (none installed, or QT_MEDIA_BACKEND names a
     // missing one) the player stays silent; the backend's own words for a
     // file that has gone mean little to a user.
     const QString path = playlistModel->path(index);
-    const QString unplayable = !playbackPlayer->isAvailable() ? QStringLiteral("status.noMediaBackend")
+    const QString unplayable = !nowPlaying->isAvailable() ? QStringLiteral("status.noMediaBackend")
         : !isReadableFile(path)                               ? QStringLiteral("status.fileUnavailable")
                                                               : QString();
     if (!unplayable.isEmpty()) {
-        statusKey = unplayable;
-        statusDetail = text(statusKey);
-        showStatus();
+        nowPlaying->fail(unplayable);
         return;
     }
     // Tested on the file as it is now: the row's flag may be stale.
@@ -108,11 +108,11 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
         if (!loadEncryptedEntry(path))
             return;
     } else {
-        playbackPlayer->setSource(QUrl::fromLocalFile(path));
+        nowPlaying->playFile(path);
     }
     // A resume position is applied, and play started, once the medium has loaded.
     if (positionMs < 0)
-        playbackPlayer->play();
+        nowPlaying->play();
 }
 
 void PlayerWindow::chooseFile()
@@ -165,7 +165,7 @@ void PlayerWindow::removeEntry(int row)
 void PlayerWindow::showCurrentRow()
 {
     // The selection marks the current entry; the keyboard may move it away.
-    playlist->selectionModel()->setCurrentIndex(playlistModel->index(playlistModel->currentRow()),
+    playlistView->selectionModel()->setCurrentIndex(playlistModel->index(playlistModel->currentRow()),
                                                 QItemSelectionModel::ClearAndSelect);
 }
 
@@ -173,7 +173,7 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
 {
     if (busy)
         return;
-    const int row = playlist->indexAt(pos).row();
+    const int row = playlistView->indexAt(pos).row();
     const bool isRow = row >= 0;
     const bool encrypted = isRow && EncryptedDevice::hasMarker(playlistModel->path(row));
 
@@ -199,5 +199,5 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
     connect(verify, &QAction::triggered, this, [this, row] { verifyPlaylistFile(row); });
 
     const ModalHold hold(this);
-    menu.exec(playlist->viewport()->mapToGlobal(pos));
+    menu.exec(playlistView->viewport()->mapToGlobal(pos));
 }

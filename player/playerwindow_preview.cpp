@@ -3,6 +3,7 @@
 #include "encrypteddevice.h"
 #include "framescaler.h"
 #include "freedmemory.h"
+#include "playback.h"
 #include "playlistmodel.h"
 #include "widgettext.h"
 
@@ -87,10 +88,10 @@ void PlayerWindow::requestPreviewFrame()
         return;
     if (!previewSourceLoaded) {
         EncryptedDevice *clone = nullptr;
-        if (playbackDevice) {
+        if (EncryptedDevice *playing = nowPlaying->device()) {
             // A clone with its own lock and file handle: no second passphrase,
             // and previewing never waits for playback.
-            clone = playbackDevice->cloneUnlocked().release();
+            clone = playing->cloneUnlocked().release();
             if (!clone)
                 return;
         }
@@ -115,7 +116,7 @@ void PlayerWindow::requestPreviewFrame()
         seekPreviewPlayer->pause();
         return;
     }
-    previewSeekMs = std::max<qint64>(0, std::min(previewTargetMs, playbackPlayer->duration() - 250));
+    previewSeekMs = std::max<qint64>(0, std::min(previewTargetMs, nowPlaying->duration() - 250));
     seekPreviewPlayer->setPosition(previewSeekMs);
     seekPreviewPlayer->play();
 }

@@ -1,10 +1,10 @@
 #include "playerwindow.h"
 
+#include "playback.h"
 #include "playlistmodel.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QSettings>
 
 #include <algorithm>
@@ -21,7 +21,7 @@ void PlayerWindow::closeEvent(QCloseEvent *event)
 
     settings->setValue(QStringLiteral("session/files"), playlistModel->paths());
     settings->setValue(QStringLiteral("session/index"), playlistModel->currentRow());
-    settings->setValue(QStringLiteral("session/positionMs"), playbackPlayer->position());
+    settings->setValue(QStringLiteral("session/positionMs"), nowPlaying->position());
     settings->sync();
 
     // Each player gets an empty source before its device is deleted.

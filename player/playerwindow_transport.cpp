@@ -1,13 +1,12 @@
 #include "playerwindow.h"
 
+#include "playback.h"
 #include "playlistmodel.h"
-#include "printablename.h"
+#include "videocanvas.h"
 #include "widgettext.h"
 
-#include <QAudioOutput>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QSlider>
 #include <QTextBoundaryFinder>
 
@@ -36,21 +35,21 @@ void PlayerWindow::togglePlayback()
 {
     // No source while an entry is current: its passphrase dialog was
     // cancelled, so load it again.
-    if (playbackPlayer->source().isEmpty() && playlistModel->currentRow() >= 0 && !busy) {
+    if (!nowPlaying->hasSource() && playlistModel->currentRow() >= 0 && !busy) {
         playIndex(playlistModel->currentRow(), resumePositionMs);
         return;
     }
-    if (playbackPlayer->playbackState() == QMediaPlayer::PlayingState)
-        playbackPlayer->pause();
+    if (nowPlaying->isPlaying())
+        nowPlaying->pause();
     else
-        playbackPlayer->play();
+        nowPlaying->play();
 }
 
 void PlayerWindow::updateTime(qint64 positionMs)
 {
-    const qint64 position = positionMs < 0 ? playbackPlayer->position() : positionMs;
+    const qint64 position = positionMs < 0 ? nowPlaying->position() : positionMs;
     timeLabel->setText(clockText(position) + text(QStringLiteral("time.separator"))
-                       + clockText(playbackPlayer->duration()));
+                       + clockText(nowPlaying->duration()));
 }
 
 void PlayerWindow::resetTimeDisplay()
@@ -65,11 +64,11 @@ void PlayerWindow::resetTimeDisplay()
 
 void PlayerWindow::seekStep(bool forward)
 {
-    const qint64 duration = playbackPlayer->duration();
-    if (!playbackPlayer->isSeekable() || duration <= 0)
+    const qint64 duration = nowPlaying->duration();
+    if (!nowPlaying->isSeekable() || duration <= 0)
         return;
     const qint64 step = qint64(seekSeconds) * 1000;
-    const qint64 position = playbackPlayer->position();
+    const qint64 position = nowPlaying->position();
     const qint64 clamped = qBound(qint64(0), position, duration);
     qint64 target = clamped;
     if (!forward) {
@@ -81,12 +80,12 @@ void PlayerWindow::seekStep(bool forward)
         target = clamped >= limit ? position : qMin(clamped + step, limit);
     }
     if (target != position)
-        playbackPlayer->setPosition(target);
+        nowPlaying->setPosition(target);
 }
 
 void PlayerWindow::updatePlayButton()
 {
-    if (playbackPlayer->playbackState() == QMediaPlayer::PlayingState)
+    if (nowPlaying->isPlaying())
         setButtonState(playButton, QStringLiteral("pause"), text(QStringLiteral("button.pause")));
     else
         setButtonState(playButton, QStringLiteral("play"), text(QStringLiteral("button.play")));
@@ -94,34 +93,25 @@ void PlayerWindow::updatePlayButton()
 
 void PlayerWindow::updateVolumeButton()
 {
-    if (audioOutput->isMuted())
+    if (nowPlaying->isMuted())
         setButtonState(volumeButton, QStringLiteral("mute"), text(QStringLiteral("button.unmute")));
     else
         setButtonState(volumeButton, QStringLiteral("volume"), text(QStringLiteral("button.mute")));
 }
 
-void PlayerWindow::showMediaError(const QString &errorString)
+void PlayerWindow::showPlaybackError()
 {
-    if (errorString.isEmpty())
+    // A cleared error goes with the entry, whose switch hides the bubble.
+    if (!nowPlaying->hasError())
         return;
-    // A reason recorded by the encrypted playback wins over the backend's
-    // text, which may quote the medium's name. Without one, the passphrase
-    // was right and every chunk read so far was authentic: the backend's
-    // "could not open file" would send the user looking for a damaged
-    // container.
-    if (statusKey.isEmpty() && playbackDevice)
-        statusKey = QStringLiteral("encrypted.unplayable");
-    statusDetail = statusKey.isEmpty() ? vcrypt::printableName(errorString) : text(statusKey);
-    showStatus();
-    // The backend may stay in its playing state on a medium it cannot play;
-    // the button must offer Play again.
-    playbackPlayer->stop();
+    noticeKey.clear();
+    // A container stopped for its own reasons shows nothing of it any more.
+    if (nowPlaying->device())
+        videoSurface->clearFrame();
+    const QString reason =
+        nowPlaying->errorKey().isEmpty() ? nowPlaying->errorDetail() : text(nowPlaying->errorKey());
+    showStatusText(text(QStringLiteral("status.playbackFailed")).arg(reason));
     updatePlayButton();
-}
-
-void PlayerWindow::showStatus()
-{
-    showStatusText(text(QStringLiteral("status.playbackFailed")).arg(statusDetail));
 }
 
 void PlayerWindow::showStatusText(const QString &message)
@@ -161,7 +151,6 @@ void PlayerWindow::placeStatus(const QRect &area)
 
 void PlayerWindow::hideStatus()
 {
-    statusDetail.clear();
-    statusKey.clear();
+    noticeKey.clear();
     status->hide();
 }

@@ -140,6 +140,16 @@ QString PlaylistModel::currentName() const
     return contains(current) ? entries.at(current).name : QString();
 }
 
+int PlaylistModel::nextRow() const
+{
+    return contains(current + 1) ? current + 1 : -1;
+}
+
+int PlaylistModel::previousRow() const
+{
+    return current > 0 ? current - 1 : -1;
+}
+
 PlaylistModel::Addition PlaylistModel::addFiles(const QStringList &files, bool append)
 {
     Addition addition;

@@ -38,6 +38,11 @@ public:
     void setCurrentRow(int row);
     // The current entry's file name as it is shown; empty when none is current.
     QString currentName() const;
+    // The entries that play after and before the current one: the next at
+    // the end of a medium and on Next, the previous on Previous; -1 for none.
+    // The list does not wrap around.
+    int nextRow() const;
+    int previousRow() const;
 
     // The files of a batch, in natural order of their names (clip2 before
     // clip10, case ignored), as absolute paths. Only existing files are

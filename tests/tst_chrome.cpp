@@ -12,6 +12,7 @@
 #include "testmedia.h"
 #include "testsettings.h"
 #include "videocanvas.h"
+#include "windowaccess.h"
 #include "windowoutline.h"
 
 #include <QAbstractButton>
@@ -64,7 +65,7 @@ private:
     static bool loadPaused(PlayerWindow &w, const QString &file)
     {
         w.openFiles({file}, false);
-        QMediaPlayer *player = w.playbackPlayer;
+        QMediaPlayer *player = w.playback()->mediaPlayer();
         if (!QTest::qWaitFor([player] { return player->isSeekable() && player->duration() > 0; }, 10000))
             return false;
         player->pause();
@@ -92,22 +93,22 @@ private slots:
         auto w = shownWindow(QSize(520, 320));
         QVERIFY(w);
         QCOMPARE(w->size(), QSize(520, 320));
-        const QRect v = w->videoSurface->geometry();
+        const QRect v = parts(*w).videoSurface()->geometry();
         QCOMPARE(v.width(), 520 - 2 - 282);
-        QCOMPARE(w->emptyState->geometry(), v);
-        QCOMPARE(w->controls->geometry(), w->footerSlot->geometry());
-        QCOMPARE(w->fullScreenButton->geometry(), QRect(v.right() - 12 - 37, v.top() + 12, 38, 38));
-        QCOMPARE(w->status->pos(), QPoint(v.left() + 12, v.top() + 12));
-        QCOMPARE(w->playlistNotice->width(), 212);
-        QCOMPARE(w->playlistNotice->y(), v.top() + 48);
-        QCOMPARE(w->windowOutline->geometry(), w->rect());
-        QCOMPARE(stackingTopDown(*w).first(), w->windowOutline);
+        QCOMPARE(parts(*w).emptyState()->geometry(), v);
+        QCOMPARE(parts(*w).controls()->geometry(), parts(*w).footerSlot()->geometry());
+        QCOMPARE(parts(*w).fullScreenButton()->geometry(), QRect(v.right() - 12 - 37, v.top() + 12, 38, 38));
+        QCOMPARE(parts(*w).status()->pos(), QPoint(v.left() + 12, v.top() + 12));
+        QCOMPARE(parts(*w).playlistNotice()->width(), 212);
+        QCOMPARE(parts(*w).playlistNotice()->y(), v.top() + 48);
+        QCOMPARE(parts(*w).windowOutline()->geometry(), w->rect());
+        QCOMPARE(stackingTopDown(*w).first(), parts(*w).windowOutline());
 
         // A wide video area caps the notice at 520 pixels, centred.
         w->resize(1400, 720);
-        QTRY_COMPARE(w->playlistNotice->width(), 520);
-        const QRect wide = w->videoSurface->geometry();
-        QCOMPARE(w->playlistNotice->x(), (wide.left() + wide.right()) / 2 - 260);
+        QTRY_COMPARE(parts(*w).playlistNotice()->width(), 520);
+        const QRect wide = parts(*w).videoSurface()->geometry();
+        QCOMPARE(parts(*w).playlistNotice()->x(), (wide.left() + wide.right()) / 2 - 260);
     }
 
     void fullScreenLayoutAndAutoHide()
@@ -119,48 +120,48 @@ private slots:
 
         QTest::keyClick(w.get(), Qt::Key_F);
         QVERIFY(w->isFullScreen());
-        QTRY_COMPARE(w->videoSurface->geometry(), w->rect());
-        QVERIFY(w->playlistFloating);
-        QVERIFY(!w->titleBar->isVisible() && !w->footerSlot->isVisible());
-        QVERIFY(!w->controls->isVisible() && !w->playlistPanel->isVisible());
-        QVERIFY(!w->fullScreenButton->isVisible());
+        QTRY_COMPARE(parts(*w).videoSurface()->geometry(), w->rect());
+        QVERIFY(parts(*w).playlistFloating());
+        QVERIFY(!parts(*w).titleBar()->isVisible() && !parts(*w).footerSlot()->isVisible());
+        QVERIFY(!parts(*w).controls()->isVisible() && !parts(*w).playlistPanel()->isVisible());
+        QVERIFY(!parts(*w).fullScreenButton()->isVisible());
         QVERIFY(pointerBlank());
-        QCOMPARE(w->fullScreenButton->toolTip(), QStringLiteral("Exit full screen (Esc)"));
+        QCOMPARE(parts(*w).fullScreenButton()->toolTip(), QStringLiteral("Exit full screen (Esc)"));
 
         // Pointer movement reveals the reduced controls and the floating panel.
-        QTest::mouseMove(w->videoSurface, QPoint(100, 100));
-        QTRY_VERIFY(w->controls->isVisible());
+        QTest::mouseMove(parts(*w).videoSurface(), QPoint(100, 100));
+        QTRY_VERIFY(parts(*w).controls()->isVisible());
         QVERIFY(!pointerBlank());
-        QVERIFY(w->playlistPanel->isVisible() && w->fullScreenButton->isVisible());
-        QVERIFY(!w->openButton->isVisible() && !w->volumeSlider->isVisible());
-        QVERIFY(w->playButton->isVisible() && w->positionSlider->isVisible());
-        const QRect v = w->videoSurface->geometry();
+        QVERIFY(parts(*w).playlistPanel()->isVisible() && parts(*w).fullScreenButton()->isVisible());
+        QVERIFY(!parts(*w).openButton()->isVisible() && !parts(*w).volumeSlider()->isVisible());
+        QVERIFY(parts(*w).playButton()->isVisible() && parts(*w).positionSlider()->isVisible());
+        const QRect v = parts(*w).videoSurface()->geometry();
         const int panelWidth = v.width() <= 542 ? 180 : v.width() >= 840 ? 280 : v.width() / 3;
-        QCOMPARE(w->playlistPanel->geometry(), QRect(v.right() - panelWidth + 1, v.top(), panelWidth, v.height()));
+        QCOMPARE(parts(*w).playlistPanel()->geometry(), QRect(v.right() - panelWidth + 1, v.top(), panelWidth, v.height()));
         // The bar is centred in the video the panel leaves free.
         const int barWidth = qMin(v.width() - panelWidth - 36, 1100);
-        QCOMPARE(w->controls->geometry(),
+        QCOMPARE(parts(*w).controls()->geometry(),
                  QRect(v.left() + (v.width() - panelWidth - barWidth) / 2, v.bottom() - 81, barWidth, 64));
         // The button keeps clear of the floating panel's header.
-        QCOMPARE(w->fullScreenButton->pos(), QPoint(v.right() - panelWidth - 18 - 37, v.top() + 18));
+        QCOMPARE(parts(*w).fullScreenButton()->pos(), QPoint(v.right() - panelWidth - 18 - 37, v.top() + 18));
         QCOMPARE(qAlpha(w->grab().toImage().pixel(0, 0)), 255);
 
         // A held slider keeps the controls; otherwise they hide and the pointer blanks.
-        w->controlsHideTimer.setInterval(30);
-        w->positionSlider->setSliderDown(true);
+        parts(*w).controlsHideTimer().setInterval(30);
+        parts(*w).positionSlider()->setSliderDown(true);
         w->revealControls();
-        QSignalSpy hideAttempts(&w->controlsHideTimer, &QTimer::timeout);
+        QSignalSpy hideAttempts(&parts(*w).controlsHideTimer(), &QTimer::timeout);
         QTRY_VERIFY(hideAttempts.count() >= 2);
-        QVERIFY(w->controls->isVisible());
-        w->positionSlider->setSliderDown(false);
-        QTRY_VERIFY(!w->controls->isVisible());
-        QVERIFY(!w->playlistPanel->isVisible() && !w->fullScreenButton->isVisible());
+        QVERIFY(parts(*w).controls()->isVisible());
+        parts(*w).positionSlider()->setSliderDown(false);
+        QTRY_VERIFY(!parts(*w).controls()->isVisible());
+        QVERIFY(!parts(*w).playlistPanel()->isVisible() && !parts(*w).fullScreenButton()->isVisible());
         QVERIFY(pointerBlank());
 
         // Another application in front shows the pointer; coming back hides it.
         QEvent deactivate(QEvent::ApplicationDeactivate);
         QCoreApplication::sendEvent(qApp, &deactivate);
-        QVERIFY(!pointerBlank() && !w->cursorHidden);
+        QVERIFY(!pointerBlank() && !parts(*w).cursorHidden());
         QEvent activate(QEvent::ApplicationActivate);
         QCoreApplication::sendEvent(qApp, &activate);
         QVERIFY(pointerBlank());
@@ -169,34 +170,34 @@ private slots:
         QTest::keyClick(w.get(), Qt::Key_Escape);
         QVERIFY(!w->isFullScreen());
         QVERIFY(!pointerBlank() && !QGuiApplication::overrideCursor());
-        QVERIFY(!w->playlistFloating);
-        QTRY_COMPARE(w->playlistPanel->width(), 282);
-        QVERIFY(w->controls->isVisible() && w->openButton->isVisible() && w->titleBar->isVisible());
-        QTRY_COMPARE(w->controls->geometry(), w->footerSlot->geometry());
-        QCOMPARE(w->fullScreenButton->toolTip(), QStringLiteral("Full screen (F)"));
+        QVERIFY(!parts(*w).playlistFloating());
+        QTRY_COMPARE(parts(*w).playlistPanel()->width(), 282);
+        QVERIFY(parts(*w).controls()->isVisible() && parts(*w).openButton()->isVisible() && parts(*w).titleBar()->isVisible());
+        QTRY_COMPARE(parts(*w).controls()->geometry(), parts(*w).footerSlot()->geometry());
+        QCOMPARE(parts(*w).fullScreenButton()->toolTip(), QStringLiteral("Full screen (F)"));
     }
 
     void playlistToggle()
     {
         auto w = shownWindow();
         QVERIFY(w);
-        w->playlistAction->setChecked(false);
-        QVERIFY(!w->playlistPanel->isVisible());
-        QTRY_COMPARE(w->videoSurface->width(), w->width() - 2);
-        QCOMPARE(QSettings(w->settings->fileName(), QSettings::IniFormat)
+        parts(*w).playlistAction()->setChecked(false);
+        QVERIFY(!parts(*w).playlistPanel()->isVisible());
+        QTRY_COMPARE(parts(*w).videoSurface()->width(), w->width() - 2);
+        QCOMPARE(QSettings(parts(*w).settings()->fileName(), QSettings::IniFormat)
                      .value(QStringLiteral("view/playlistVisible")), QVariant(false));
 
         // In full screen the unwanted panel stays away; the button takes the corner.
         w->toggleFullScreen();
         w->revealControls();
-        QVERIFY(!w->playlistPanel->isVisible());
-        const QRect v = w->videoSurface->geometry();
-        QCOMPARE(w->fullScreenButton->pos(), QPoint(v.right() - 18 - 37, v.top() + 18));
+        QVERIFY(!parts(*w).playlistPanel()->isVisible());
+        const QRect v = parts(*w).videoSurface()->geometry();
+        QCOMPARE(parts(*w).fullScreenButton()->pos(), QPoint(v.right() - 18 - 37, v.top() + 18));
         // Wanted again, it comes with the next reveal.
-        w->playlistAction->setChecked(true);
-        QVERIFY(!w->playlistPanel->isVisible());
+        parts(*w).playlistAction()->setChecked(true);
+        QVERIFY(!parts(*w).playlistPanel()->isVisible());
         w->revealControls();
-        QVERIFY(w->playlistPanel->isVisible());
+        QVERIFY(parts(*w).playlistPanel()->isVisible());
     }
 
     void fullScreenBarKeepsClearOfThePanel_data()
@@ -223,21 +224,21 @@ private slots:
         QFETCH(int, barWidth);
         auto w = shownWindow();
         QVERIFY(w);
-        w->playlistAction->setChecked(panelWanted);
+        parts(*w).playlistAction()->setChecked(panelWanted);
         w->toggleFullScreen();
-        QTRY_VERIFY(w->playlistFloating);
+        QTRY_VERIFY(parts(*w).playlistFloating());
         w->revealControls();
-        QCOMPARE(w->playlistPanel->isVisible(), panelWanted);
+        QCOMPARE(parts(*w).playlistPanel()->isVisible(), panelWanted);
         // The video area as a screen of that width would give it.
-        w->videoSurface->setGeometry(0, 0, screenWidth, 900);
+        parts(*w).videoSurface()->setGeometry(0, 0, screenWidth, 900);
         w->layoutOverlays();
-        const QRect v = w->videoSurface->geometry();
-        const QRect bar = w->controls->geometry();
+        const QRect v = parts(*w).videoSurface()->geometry();
+        const QRect bar = parts(*w).controls()->geometry();
         QCOMPARE(bar.width(), barWidth);
         QCOMPARE(bar.bottom(), v.bottom() - 18);
         QVERIFY(bar.left() >= v.left() + 18);
         if (panelWanted) {
-            const QRect panel = w->playlistPanel->geometry();
+            const QRect panel = parts(*w).playlistPanel()->geometry();
             QVERIFY2(!bar.intersects(panel), qPrintable(QStringLiteral("bar ends at %1, panel starts at %2")
                                                              .arg(bar.right()).arg(panel.left())));
             // Centred in the free part: equal margins left and right.
@@ -272,8 +273,8 @@ private slots:
             w->toggleFullScreen();
         QTest::keyClick(w.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(w->isFullScreen(), expectFull);
-        QCOMPARE(w->cursorHidden, expectFull);
-        QCOMPARE(w->titleBar->isHidden(), expectFull);
+        QCOMPARE(parts(*w).cursorHidden(), expectFull);
+        QCOMPARE(parts(*w).titleBar()->isHidden(), expectFull);
     }
 
     // After an entry is started by double-clicking it, the list has the
@@ -301,20 +302,20 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         const QString second = makeClip(dir.path(), QStringLiteral("second.mp4"), 20, QSize(160, 120));
         w->openFiles({clip, second}, false);
-        w->playbackPlayer->stop();
-        QWidget *viewport = w->playlist->viewport();
-        const QPoint entry = w->playlist->visualRect(w->playlistModel->index(0)).center();
+        w->playback()->stop();
+        QWidget *viewport = parts(*w).playlistView()->viewport();
+        const QPoint entry = parts(*w).playlistView()->visualRect(w->playlist()->index(0)).center();
         QTest::mousePress(viewport, Qt::LeftButton, {}, entry);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, entry);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, entry);
-        QMediaPlayer *player = w->playbackPlayer;
+        QMediaPlayer *player = w->playback()->mediaPlayer();
         QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(player->isSeekable() && player->duration() > 0, 10000);
-        QCOMPARE(QApplication::focusWidget(), w->playlist);
+        QCOMPARE(QApplication::focusWidget(), parts(*w).playlistView());
         if (startFull) {
             w->toggleFullScreen();
             QTRY_VERIFY(w->isFullScreen());
-            w->playlist->setFocus();
+            parts(*w).playlistView()->setFocus();
         }
         if (key == Qt::Key_Left || key == Qt::Key_Right) {
             player->pause();
@@ -340,8 +341,8 @@ private slots:
             QTRY_COMPARE(player->position(), qint64(0));
             break;
         default:
-            QCOMPARE(w->playlist->currentIndex().row(), 1);
-            QCOMPARE(w->playlistModel->currentRow(), 0);
+            QCOMPARE(parts(*w).playlistView()->currentIndex().row(), 1);
+            QCOMPARE(w->playlist()->currentRow(), 0);
             QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
             QVERIFY(!w->isFullScreen());
             break;
@@ -362,7 +363,7 @@ private slots:
         QVERIFY(loadPaused(*w, clip));
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
         QTest::keyClick(target, Qt::Key_Space);
-        QTRY_COMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState);
+        QTRY_COMPARE(w->playback()->state(), QMediaPlayer::PlayingState);
         QVERIFY(w->isVisible());
     }
 
@@ -398,24 +399,24 @@ private slots:
             w->toggleFullScreen();
             QTRY_VERIFY(w->isFullScreen());
             w->revealControls();
-            QTRY_VERIFY(w->playlistPanel->isVisible());
+            QTRY_VERIFY(parts(*w).playlistPanel()->isVisible());
         }
         w->showStatusText(message);
         QApplication::processEvents();
         w->layoutOverlays();
-        const QRect bubble = w->status->geometry();
-        QVERIFY(w->videoSurface->geometry().contains(bubble));
-        QVERIFY(bubble.right() < w->fullScreenButton->x());
-        if (w->playlistPanel->isVisible())
-            QVERIFY(!bubble.intersects(w->playlistPanel->geometry()));
+        const QRect bubble = parts(*w).status()->geometry();
+        QVERIFY(parts(*w).videoSurface()->geometry().contains(bubble));
+        QVERIFY(bubble.right() < parts(*w).fullScreenButton()->x());
+        if (parts(*w).playlistPanel()->isVisible())
+            QVERIFY(!bubble.intersects(parts(*w).playlistPanel()->geometry()));
         // All of it can be read: nothing is cut below or beside.
-        const int needed = w->status->wordWrap() ? w->status->heightForWidth(bubble.width())
-                                                 : w->status->sizeHint().height();
+        const int needed = parts(*w).status()->wordWrap() ? parts(*w).status()->heightForWidth(bubble.width())
+                                                 : parts(*w).status()->sizeHint().height();
         QVERIFY(bubble.height() >= needed);
-        QVERIFY(bubble.width() >= w->status->minimumSizeHint().width());
+        QVERIFY(bubble.width() >= parts(*w).status()->minimumSizeHint().width());
         // Only a run that cannot wrap is shortened.
-        QCOMPARE(w->status->text() != message, shortened);
-        QCOMPARE(w->status->text().contains(QChar(0x2026)), shortened);
+        QCOMPARE(parts(*w).status()->text() != message, shortened);
+        QCOMPARE(parts(*w).status()->text().contains(QChar(0x2026)), shortened);
     }
 
     // The open dialog holds the full-screen controls like every modal dialog:
@@ -426,45 +427,45 @@ private slots:
         QVERIFY(w);
         w->toggleFullScreen();
         w->revealControls();
-        QVERIFY(w->controlsHideTimer.isActive());
+        QVERIFY(parts(*w).controlsHideTimer().isActive());
         bool held = false;
         ModalWatcher watcher([&](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             if (!dialog)
                 return false;
-            held = !w->controlsHideTimer.isActive() && !w->cursorHidden;
+            held = !parts(*w).controlsHideTimer().isActive() && !parts(*w).cursorHidden();
             dialog->reject();
             return true;
         });
         w->chooseFile();
         QVERIFY(held);
-        QVERIFY(w->controls->isVisible());
-        QVERIFY(w->controlsHideTimer.isActive());
+        QVERIFY(parts(*w).controls()->isVisible());
+        QVERIFY(parts(*w).controlsHideTimer().isActive());
     }
 
     void clicksOnTheVideo()
     {
         auto w = shownWindow();
         QVERIFY(w);
-        QMediaPlayer *player = w->playbackPlayer;
+        QMediaPlayer *player = w->playback()->mediaPlayer();
         // Nothing loaded: a click starts nothing.
-        QTest::mouseClick(w->videoSurface, Qt::LeftButton);
-        QVERIFY(!w->clickTimer.isActive());
+        QTest::mouseClick(parts(*w).videoSurface(), Qt::LeftButton);
+        QVERIFY(!parts(*w).clickTimer().isActive());
 
         QVERIFY(loadPaused(*w, clip));
-        QTest::mouseClick(w->videoSurface, Qt::LeftButton);
+        QTest::mouseClick(parts(*w).videoSurface(), Qt::LeftButton);
         QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
         QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
         QTest::keyClick(w.get(), Qt::Key_Space);
         QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
 
         // A double click switches full screen and leaves playback alone.
-        QTest::mouseDClick(w->videoSurface, Qt::LeftButton);
+        QTest::mouseDClick(parts(*w).videoSurface(), Qt::LeftButton);
         QVERIFY(w->isFullScreen());
         // No single-click toggle is pending.
-        QVERIFY(!w->clickTimer.isActive());
+        QVERIFY(!parts(*w).clickTimer().isActive());
         QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
-        QTest::mouseDClick(w->videoSurface, Qt::LeftButton);
+        QTest::mouseDClick(parts(*w).videoSurface(), Qt::LeftButton);
         QVERIFY(!w->isFullScreen());
     }
 
@@ -477,8 +478,8 @@ private slots:
         w->openFiles({other}, false);
         QFileOpenEvent request(clip);
         QVERIFY(QCoreApplication::sendEvent(qApp, &request));
-        QCOMPARE(w->playlistModel->paths(), QStringList{clip});
-        QCOMPARE(w->playlistModel->currentRow(), 0);
+        QCOMPARE(w->playlist()->paths(), QStringList{clip});
+        QCOMPARE(w->playlist()->currentRow(), 0);
     }
 
     void sliderSeeksOnceOnRelease()
@@ -486,22 +487,22 @@ private slots:
         auto w = shownWindow();
         QVERIFY(w);
         QVERIFY(loadPaused(*w, clip));
-        QSlider *slider = w->positionSlider;
+        QSlider *slider = parts(*w).positionSlider();
         QTRY_VERIFY(slider->maximum() > 0);
         const QPoint pressAt(slider->width() * 3 / 4, slider->height() / 2);
         const QPoint releaseAt(slider->width() / 2, slider->height() / 2);
-        const qint64 before = w->playbackPlayer->position();
+        const qint64 before = w->playback()->position();
 
         QTest::mousePress(slider, Qt::LeftButton, {}, pressAt);
         QVERIFY(slider->isSliderDown());
         QCOMPARE(slider->sliderPosition(), w->hoverPosition(pressAt.x()));
         QTest::mouseMove(slider, releaseAt);
         QTRY_COMPARE(slider->sliderPosition(), w->hoverPosition(releaseAt.x()));
-        QCOMPARE(w->playbackPlayer->position(), before);
+        QCOMPARE(w->playback()->position(), before);
 
         QTest::mouseRelease(slider, Qt::LeftButton, {}, releaseAt);
-        QVERIFY(!slider->isSliderDown() && !w->sliderPressed);
-        QTRY_COMPARE(w->playbackPlayer->position(), qint64(w->hoverPosition(releaseAt.x())));
+        QVERIFY(!slider->isSliderDown() && !parts(*w).sliderPressed());
+        QTRY_COMPARE(w->playback()->position(), qint64(w->hoverPosition(releaseAt.x())));
     }
 
     void caption_data()
@@ -523,24 +524,23 @@ private slots:
         auto w = shownWindow(QSize(windowWidth, 480));
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Cinevault"));
-        QCOMPARE(w->brandLabel->text(), QStringLiteral("Cinevault"));
+        QCOMPARE(parts(*w).brandLabel()->text(), QStringLiteral("Cinevault"));
 
-        w->playlistModel->appendEntry(dir.filePath(fileName));
-        w->playlistModel->setCurrentRow(0);
-        w->updateWindowTitle();
+        w->playlist()->appendEntry(dir.filePath(fileName));
+        w->playIndex(0, -1);
         QCOMPARE(w->windowTitle(), fileName + QStringLiteral(" \u2014 Cinevault"));
-        QCOMPARE(w->brandLabel->toolTip(), fileName);
-        QVERIFY(w->brandLabel->isVisible());
+        QCOMPARE(parts(*w).brandLabel()->toolTip(), fileName);
+        QVERIFY(parts(*w).brandLabel()->isVisible());
 
-        const int left = w->menuBar->geometry().right() + 12;
-        const int right = w->titleBar->width() - 16;
-        const QString shown = w->brandLabel->text();
-        const QRect label = w->brandLabel->geometry();
+        const int left = parts(*w).menuBar()->geometry().right() + 12;
+        const int right = parts(*w).titleBar()->width() - 16;
+        const QString shown = parts(*w).brandLabel()->text();
+        const QRect label = parts(*w).brandLabel()->geometry();
         QVERIFY(label.left() >= left);
         QVERIFY(label.right() < right || label.left() == left);
-        if (QFontMetrics(w->brandLabel->font()).horizontalAdvance(fileName) <= right - left) {
+        if (QFontMetrics(parts(*w).brandLabel()->font()).horizontalAdvance(fileName) <= right - left) {
             QCOMPARE(shown, fileName);
-            const int centred = (w->titleBar->width() - label.width()) / 2;
+            const int centred = (parts(*w).titleBar()->width() - label.width()) / 2;
             QVERIFY(label.left() == centred || label.left() == left || label.left() == right - label.width());
         } else {
             // Elided in the middle: the start and the extension stay.
@@ -550,15 +550,14 @@ private slots:
         }
 
         // A bar too narrow for any caption hides it with its text unelided.
-        w->titleBar->resize(left + 10, w->titleBar->height());
+        parts(*w).titleBar()->resize(left + 10, parts(*w).titleBar()->height());
         w->layoutOverlays();
-        QVERIFY(!w->brandLabel->isVisible());
-        QCOMPARE(w->brandLabel->text(), fileName);
+        QVERIFY(!parts(*w).brandLabel()->isVisible());
+        QCOMPARE(parts(*w).brandLabel()->text(), fileName);
 
-        w->playlistModel->setCurrentRow(-1);
-        w->updateWindowTitle();
+        w->resetPlayback();
         QCOMPARE(w->windowTitle(), QStringLiteral("Cinevault"));
-        QVERIFY(w->brandLabel->toolTip().isEmpty());
+        QVERIFY(parts(*w).brandLabel()->toolTip().isEmpty());
     }
 
     void styleSheetReachesNamedWidgets()
@@ -571,9 +570,9 @@ private slots:
             int pixelSize;
             int weight;
         };
-        for (const FontRule &rule : {FontRule{w->brandLabel, 15, 600}, FontRule{w->dropTitle, 24, 700},
-                                     FontRule{w->playlistCount, 15, 600}, FontRule{w->timeLabel, 12, 600},
-                                     FontRule{w->playlist, 13, 400}}) {
+        for (const FontRule &rule : {FontRule{parts(*w).brandLabel(), 15, 600}, FontRule{parts(*w).dropTitle(), 24, 700},
+                                     FontRule{parts(*w).playlistCount(), 15, 600}, FontRule{parts(*w).timeLabel(), 12, 600},
+                                     FontRule{parts(*w).playlistView(), 13, 400}}) {
             QCOMPARE(rule.widget->font().pixelSize(), rule.pixelSize);
             QCOMPARE(int(rule.widget->font().weight()), rule.weight);
         }
@@ -583,11 +582,11 @@ private slots:
             QPoint at;
             QRgb colour;
         };
-        for (const ColourRule &rule : {ColourRule{w->windowCloseButton, QPoint(7, 7), 0xf27d83},
-                                       ColourRule{w->windowMaximizeButton, QPoint(7, 7), 0x68cda7},
-                                       ColourRule{w->controls, QPoint(200, 30), 0x071e2d},
-                                       ColourRule{w->playButton, QPoint(4, 19), 0x167b8b},
-                                       ColourRule{w->playlistPanel, QPoint(140, 30), 0x102b3c}}) {
+        for (const ColourRule &rule : {ColourRule{parts(*w).windowCloseButton(), QPoint(7, 7), 0xf27d83},
+                                       ColourRule{parts(*w).windowMaximizeButton(), QPoint(7, 7), 0x68cda7},
+                                       ColourRule{parts(*w).controls(), QPoint(200, 30), 0x071e2d},
+                                       ColourRule{parts(*w).playButton(), QPoint(4, 19), 0x167b8b},
+                                       ColourRule{parts(*w).playlistPanel(), QPoint(140, 30), 0x102b3c}}) {
             const QRgb pixel = rule.widget->grab().toImage().pixel(rule.at);
             QCOMPARE(pixel & 0xffffff, rule.colour);
         }

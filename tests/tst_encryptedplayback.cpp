@@ -1,5 +1,5 @@
 #include "encrypteddevice.h"
-#include "memorysource.h"
+#include "memorysourceprobe.h"
 #include "modalwatcher.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
@@ -9,6 +9,7 @@
 #include "testsettings.h"
 #include "vcrypt.h"
 #include "videocanvas.h"
+#include "windowaccess.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -149,10 +150,10 @@ private:
         return window.get();
     }
 
-    static bool showsFrames(const PlayerWindow *w)
+    static bool showsFrames(PlayerWindow *w)
     {
-        return w->videoSurface->currentFrame().isValid()
-            && w->playbackPlayer->playbackState() == QMediaPlayer::PlayingState;
+        return parts(*w).videoSurface()->currentFrame().isValid()
+            && w->playback()->state() == QMediaPlayer::PlayingState;
     }
 
     // Rests the pointer over the slider at 60 % of its width until done()
@@ -160,8 +161,8 @@ private:
     template<typename Done>
     static int hoverUntil(PlayerWindow *w, Done done)
     {
-        const int x = w->positionSlider->width() * 6 / 10;
-        QTest::mouseMove(w->positionSlider, QPoint(x, w->positionSlider->height() / 2));
+        const int x = parts(*w).positionSlider()->width() * 6 / 10;
+        QTest::mouseMove(parts(*w).positionSlider(), QPoint(x, parts(*w).positionSlider()->height() / 2));
         return QTest::qWaitFor(done, 10000) ? x : -1;
     }
 
@@ -217,12 +218,12 @@ private slots:
         PassphraseDialogDriver driver;
         w->openFiles({container}, false);
         QCOMPARE(driver.dialogs, 0);
-        QVERIFY(w->playbackDevice);
-        QCOMPARE(MemorySource::deviceOf(w->playbackPlayer), w->playbackDevice.get());
+        QVERIFY(w->playback()->device());
+        QCOMPARE(MemorySourceProbe::deviceOf(w->playback()->mediaPlayer()), w->playback()->device());
         // The stored name, with its extension, reaches the backend.
-        QCOMPARE(QFileInfo(w->playbackPlayer->source().path()).fileName(), QStringLiteral("clip.mp4"));
+        QCOMPARE(QFileInfo(w->playback()->mediaPlayer()->source().path()).fileName(), QStringLiteral("clip.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
-        QVERIFY(w->status->isHidden());
+        QVERIFY(parts(*w).status()->isHidden());
     }
 
     void wrongDefaultPasswordThenTypedOne()
@@ -234,7 +235,7 @@ private slots:
         QCOMPARE(driver.dialogs, 1);
         QCOMPARE(driver.reason, w->text(QStringLiteral("encrypted.defaultFailed")));
         QCOMPARE(driver.fields, QStringList{QString()});
-        QVERIFY(w->playbackDevice);
+        QVERIFY(w->playback()->device());
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
     }
 
@@ -271,20 +272,20 @@ private slots:
             QCOMPARE(driver.fieldLeft, QString());
         }
         // Cancelled: the entry stays current with nothing loaded.
-        QCOMPARE(w->playlistModel->currentRow(), 0);
-        QVERIFY(!w->playbackDevice);
-        QVERIFY(!MemorySource::deviceOf(w->playbackPlayer));
-        QVERIFY(w->playbackPlayer->source().isEmpty());
-        QVERIFY(!w->status->isHidden());
-        QCOMPARE(w->statusKey, QStringLiteral("encrypted.cancelled"));
-        QCOMPARE(w->status->text(), w->text(QStringLiteral("encrypted.cancelled")));
+        QCOMPARE(w->playlist()->currentRow(), 0);
+        QVERIFY(!w->playback()->device());
+        QVERIFY(!MemorySourceProbe::deviceOf(w->playback()->mediaPlayer()));
+        QVERIFY(w->playback()->mediaPlayer()->source().isEmpty());
+        QVERIFY(!parts(*w).status()->isHidden());
+        QCOMPARE(parts(*w).noticeKey(), QStringLiteral("encrypted.cancelled"));
+        QCOMPARE(parts(*w).status()->text(), w->text(QStringLiteral("encrypted.cancelled")));
 
         PassphraseDialogDriver again({rightPassword});
-        w->playButton->click();
+        parts(*w).playButton()->click();
         QCOMPARE(again.dialogs, 1);
-        QVERIFY(w->playbackDevice);
+        QVERIFY(w->playback()->device());
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
-        QVERIFY(w->status->isHidden());
+        QVERIFY(parts(*w).status()->isHidden());
     }
 
     // A stranger's name can neither reorder what is shown around it nor
@@ -319,7 +320,7 @@ private slots:
         w->openFiles({path}, false);
         QCOMPARE(driver.dialogs, 1);
         QCOMPARE(driver.fileName, shown);
-        QCOMPARE(w->playlistModel->index(0).data().toString(), shown);
+        QCOMPARE(w->playlist()->index(0).data().toString(), shown);
         QCOMPARE(w->windowTitle(), shown + QStringLiteral(" \u2014 ") + w->text(QStringLiteral("app.title")));
     }
 
@@ -331,13 +332,13 @@ private slots:
         w->openFiles({tampered}, false);
         QCOMPARE(driver.dialogs, 0);
         // Nothing can be tried again: the message says the file is damaged.
-        QTRY_COMPARE_WITH_TIMEOUT(w->statusKey, QStringLiteral("encrypted.damaged"), 30000);
-        QVERIFY(!w->status->isHidden());
-        QCOMPARE(w->status->text(), w->text(QStringLiteral("status.playbackFailed"))
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->errorKey(), QStringLiteral("encrypted.damaged"), 30000);
+        QVERIFY(!parts(*w).status()->isHidden());
+        QCOMPARE(parts(*w).status()->text(), w->text(QStringLiteral("status.playbackFailed"))
                                         .arg(w->text(QStringLiteral("encrypted.damaged"))));
-        QVERIFY(!w->status->text().contains(w->text(QStringLiteral("encrypted.authFailed"))));
-        QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
-        QVERIFY(!w->videoSurface->currentFrame().isValid());
+        QVERIFY(!parts(*w).status()->text().contains(w->text(QStringLiteral("encrypted.authFailed"))));
+        QCOMPARE(w->playback()->state(), QMediaPlayer::StoppedState);
+        QVERIFY(!parts(*w).videoSurface()->currentFrame().isValid());
     }
 
     // The passphrase was right and nothing was altered, but what the
@@ -355,8 +356,8 @@ private slots:
         QVERIFY(saveDefaultPassword(rightPassword));
         PlayerWindow *w = openWindow();
         w->openFiles({sealed}, false);
-        QTRY_COMPARE_WITH_TIMEOUT(w->statusKey, QStringLiteral("encrypted.unplayable"), 30000);
-        QCOMPARE(w->status->text(), w->text(QStringLiteral("status.playbackFailed"))
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->errorKey(), QStringLiteral("encrypted.unplayable"), 30000);
+        QCOMPARE(parts(*w).status()->text(), w->text(QStringLiteral("status.playbackFailed"))
                                         .arg(w->text(QStringLiteral("encrypted.unplayable"))));
     }
 
@@ -369,21 +370,21 @@ private slots:
         PlayerWindow *w = openWindow();
         w->openFiles({container, clip}, false);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->playbackPlayer->isSeekable(), 20000);
-        const int end = w->positionSlider->maximum();
+        QTRY_VERIFY_WITH_TIMEOUT(w->playback()->isSeekable(), 20000);
+        const int end = parts(*w).positionSlider()->maximum();
         QVERIFY(end > 10000);
         for (int i = 0; i < 40; ++i) {
             // Back and forth over the first 80 % of the clip.
-            w->positionSlider->setValue(end * ((i * 7) % 17) / 20);
+            parts(*w).positionSlider()->setValue(end * ((i * 7) % 17) / 20);
             QTest::qWait(120);
-            QCOMPARE(w->playlistModel->currentRow(), 0);
-            QVERIFY2(w->status->isHidden(), qPrintable(w->status->text()));
+            QCOMPARE(w->playlist()->currentRow(), 0);
+            QVERIFY2(parts(*w).status()->isHidden(), qPrintable(parts(*w).status()->text()));
         }
-        w->positionSlider->setValue(end / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(w->playbackPlayer->position() > end / 2 + 1500, 20000);
-        QCOMPARE(w->playlistModel->currentRow(), 0);
-        QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState);
-        QVERIFY(w->status->isHidden());
+        parts(*w).positionSlider()->setValue(end / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(w->playback()->position() > end / 2 + 1500, 20000);
+        QCOMPARE(w->playlist()->currentRow(), 0);
+        QCOMPARE(w->playback()->state(), QMediaPlayer::PlayingState);
+        QVERIFY(parts(*w).status()->isHidden());
     }
 
     void lateFailureOfReplacedDeviceShowsNothing()
@@ -391,16 +392,16 @@ private slots:
         QVERIFY(saveDefaultPassword(rightPassword));
         PlayerWindow *w = openWindow();
         w->openFiles({container, clip}, false);
-        QCOMPARE(w->playlistModel->currentRow(), 0);
-        QPointer<EncryptedDevice> replaced = w->playbackDevice.get();
+        QCOMPARE(w->playlist()->currentRow(), 0);
+        QPointer<EncryptedDevice> replaced = w->playback()->device();
         QVERIFY(replaced);
         // Queued to the window; the entry changes before it is delivered.
         emit replaced->authenticationFailed(QStringLiteral("error.auth"));
         w->playIndex(1, -1);
         QVERIFY(!replaced);
         QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
-        QVERIFY(w->status->isHidden());
-        QVERIFY(w->statusKey.isEmpty());
+        QVERIFY(parts(*w).status()->isHidden());
+        QVERIFY(!w->playback()->hasError());
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
     }
 
@@ -420,51 +421,51 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         PassphraseDialogDriver driver;
         w->openFiles({encrypted ? container : clip}, false);
-        QTRY_VERIFY_WITH_TIMEOUT(w->positionSlider->maximum() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(parts(*w).positionSlider()->maximum() > 0, 20000);
 
-        const int x = hoverUntil(w, [w] { return w->seekPreviewImage->property("frameTimeMs").isValid(); });
+        const int x = hoverUntil(w, [w] { return parts(*w).seekPreviewImage()->property("frameTimeMs").isValid(); });
         QVERIFY(x >= 0);
         QCOMPARE(driver.dialogs, 0);
-        QCOMPARE(w->previewTargetMs, qint64(w->hoverPosition(x)));
-        QCOMPARE(w->previewSeekMs, w->previewTargetMs);
-        const qint64 shown = w->seekPreviewImage->property("frameTimeMs").toLongLong();
-        QVERIFY2(shown >= w->previewSeekMs - 500 && shown <= w->previewSeekMs + 750, qPrintable(QString::number(shown)));
+        QCOMPARE(parts(*w).previewTargetMs(), qint64(w->hoverPosition(x)));
+        QCOMPARE(parts(*w).previewSeekMs(), parts(*w).previewTargetMs());
+        const qint64 shown = parts(*w).seekPreviewImage()->property("frameTimeMs").toLongLong();
+        QVERIFY2(shown >= parts(*w).previewSeekMs() - 500 && shown <= parts(*w).previewSeekMs() + 750, qPrintable(QString::number(shown)));
         // Converted once, straight to the picture's size with the clip's aspect.
-        const QPixmap picture = w->seekPreviewImage->pixmap();
-        QCOMPARE(picture.size(), QSize(640, 360).scaled(w->seekPreviewImage->size(), Qt::KeepAspectRatio));
-        QVERIFY(w->seekPreviewImage->isVisible());
+        const QPixmap picture = parts(*w).seekPreviewImage()->pixmap();
+        QCOMPARE(picture.size(), QSize(640, 360).scaled(parts(*w).seekPreviewImage()->size(), Qt::KeepAspectRatio));
+        QVERIFY(parts(*w).seekPreviewImage()->isVisible());
         if (encrypted) {
             // A clone of its own, not the playing device.
-            QVERIFY(w->previewDevice);
-            QVERIFY(w->previewDevice.get() != w->playbackDevice.get());
-            QCOMPARE(MemorySource::deviceOf(w->seekPreviewPlayer), w->previewDevice.get());
+            QVERIFY(parts(*w).previewDevice());
+            QVERIFY(parts(*w).previewDevice().get() != w->playback()->device());
+            QCOMPARE(MemorySourceProbe::deviceOf(parts(*w).seekPreviewPlayer()), parts(*w).previewDevice().get());
         } else {
-            QVERIFY(!w->previewDevice);
-            QCOMPARE(w->seekPreviewPlayer->source(), QUrl::fromLocalFile(clip));
+            QVERIFY(!parts(*w).previewDevice());
+            QCOMPARE(parts(*w).seekPreviewPlayer()->source(), QUrl::fromLocalFile(clip));
         }
 
         // Near either end of the slider the card stays inside the window.
-        for (const int edge : {0, w->positionSlider->width() - 1}) {
-            QTest::mouseMove(w->positionSlider, QPoint(edge, w->positionSlider->height() / 2));
-            QTRY_COMPARE(w->previewAnchorX, edge);
-            QVERIFY(w->rect().contains(w->seekPreviewCard->geometry()));
+        for (const int edge : {0, parts(*w).positionSlider()->width() - 1}) {
+            QTest::mouseMove(parts(*w).positionSlider(), QPoint(edge, parts(*w).positionSlider()->height() / 2));
+            QTRY_COMPARE(parts(*w).previewAnchorX(), edge);
+            QVERIFY(w->rect().contains(parts(*w).seekPreviewCard()->geometry()));
         }
 
         // Hidden a while, the card lets the preview's decoder go; the next
         // hover opens the entry again and shows its picture.
-        w->previewIdleTimer.setInterval(100);
-        QTest::mouseMove(w->videoSurface, w->videoSurface->rect().center());
-        QTRY_VERIFY(w->seekPreviewCard->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(!w->previewSourceLoaded, 5000);
-        QVERIFY(w->seekPreviewPlayer->source().isEmpty());
-        QVERIFY(!w->previewDevice);
-        const int again = w->positionSlider->width() * 3 / 10;
-        QTest::mouseMove(w->positionSlider, QPoint(again, w->positionSlider->height() / 2));
-        QTRY_VERIFY_WITH_TIMEOUT(w->previewTargetMs == w->hoverPosition(again)
-                                     && w->seekPreviewImage->property("frameTimeMs").isValid(),
+        parts(*w).previewIdleTimer().setInterval(100);
+        QTest::mouseMove(parts(*w).videoSurface(), parts(*w).videoSurface()->rect().center());
+        QTRY_VERIFY(parts(*w).seekPreviewCard()->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!parts(*w).previewSourceLoaded(), 5000);
+        QVERIFY(parts(*w).seekPreviewPlayer()->source().isEmpty());
+        QVERIFY(!parts(*w).previewDevice());
+        const int again = parts(*w).positionSlider()->width() * 3 / 10;
+        QTest::mouseMove(parts(*w).positionSlider(), QPoint(again, parts(*w).positionSlider()->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(parts(*w).previewTargetMs() == w->hoverPosition(again)
+                                     && parts(*w).seekPreviewImage()->property("frameTimeMs").isValid(),
                                  10000);
-        QVERIFY(w->previewSourceLoaded);
-        QCOMPARE(w->previewDevice.get() != nullptr, encrypted);
+        QVERIFY(parts(*w).previewSourceLoaded());
+        QCOMPARE(parts(*w).previewDevice().get() != nullptr, encrypted);
     }
 
     void closeWhileContainerPlaysReleasesBothDevices()
@@ -476,21 +477,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         w->openFiles({container, clip}, false);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
-        QVERIFY(hoverUntil(w, [w] { return w->previewDevice.get() != nullptr; }) >= 0);
-        QPointer<EncryptedDevice> playing = w->playbackDevice.get();
-        QPointer<EncryptedDevice> previewing = w->previewDevice.get();
+        QVERIFY(hoverUntil(w, [w] { return parts(*w).previewDevice().get() != nullptr; }) >= 0);
+        QPointer<EncryptedDevice> playing = w->playback()->device();
+        QPointer<EncryptedDevice> previewing = parts(*w).previewDevice().get();
         QVERIFY(playing && previewing);
-        QTRY_VERIFY(w->playbackPlayer->position() > 0);
+        QTRY_VERIFY(w->playback()->position() > 0);
 
         QVERIFY(w->close());
         QVERIFY(!playing);
         QVERIFY(!previewing);
-        QVERIFY(!w->playbackDevice && !w->previewDevice);
-        for (QMediaPlayer *player : {w->playbackPlayer, w->seekPreviewPlayer}) {
-            QVERIFY(!MemorySource::deviceOf(player));
+        QVERIFY(!w->playback()->device() && !parts(*w).previewDevice());
+        for (QMediaPlayer *player : {w->playback()->mediaPlayer(), parts(*w).seekPreviewPlayer()}) {
+            QVERIFY(!MemorySourceProbe::deviceOf(player));
             QVERIFY(player->source().isEmpty());
         }
-        QVERIFY(!w->videoSurface->currentFrame().isValid());
+        QVERIFY(!parts(*w).videoSurface()->currentFrame().isValid());
 
         QSettings saved(settingsPath, QSettings::IniFormat);
         QCOMPARE(saved.value(QStringLiteral("session/files")).toStringList(), QStringList({container, clip}));
@@ -559,19 +560,19 @@ private slots:
                                       {QStringLiteral("session/index"), index},
                                       {QStringLiteral("session/positionMs"), position}});
         QStringList shownRows;
-        for (int row = 0; row < w->playlistModel->rowCount(); ++row)
-            shownRows << w->playlistModel->index(row).data().toString();
+        for (int row = 0; row < w->playlist()->rowCount(); ++row)
+            shownRows << w->playlist()->index(row).data().toString();
         QCOMPARE(shownRows, rows);
-        QCOMPARE(w->playlistModel->currentRow(), current);
+        QCOMPARE(w->playlist()->currentRow(), current);
         if (current < 0) {
-            QVERIFY(w->playbackPlayer->source().isEmpty());
+            QVERIFY(w->playback()->mediaPlayer()->source().isEmpty());
             return;
         }
-        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(dir.filePath(rows.at(current))));
+        QCOMPARE(w->playback()->mediaPlayer()->source(), QUrl::fromLocalFile(dir.filePath(rows.at(current))));
         if (startsAt < 0)
             return;
-        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 20000);
-        const qint64 reached = w->playbackPlayer->position();
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->state(), QMediaPlayer::PlayingState, 20000);
+        const qint64 reached = w->playback()->position();
         QVERIFY2(reached >= startsAt && reached < startsAt + 1500, qPrintable(QString::number(reached)));
     }
 };

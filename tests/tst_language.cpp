@@ -27,6 +27,7 @@
 #include "playlistcarddelegate.h"
 #include "testmedia.h"
 #include "testsettings.h"
+#include "windowaccess.h"
 
 // The test's own resource holds unusable catalogues under real language
 // codes; it is registered only while a test swaps it in for the real ones.
@@ -95,31 +96,31 @@ QStringList shownTexts(PlayerWindow &window, Target target)
         return QStringList{widget->toolTip(), widget->accessibleName()};
     };
     switch (target) {
-    case Target::CloseButton: return tipAndName(window.windowCloseButton);
-    case Target::MinimizeButton: return tipAndName(window.windowMinimizeButton);
-    case Target::MaximizeButton: return tipAndName(window.windowMaximizeButton);
-    case Target::ViewMenu: return {window.viewMenu->title()};
-    case Target::SettingsMenu: return {window.settingsMenu->title()};
-    case Target::PlaylistAction: return {window.playlistAction->text()};
-    case Target::PlaybackSettingsAction: return {window.playbackSettingsAction->text()};
-    case Target::BasicSettingsAction: return {window.basicSettingsAction->text()};
-    case Target::HelpMenu: return {window.helpMenu->title()};
-    case Target::InstructionsAction: return {window.instructionsAction->text()};
-    case Target::AboutAction: return {window.aboutAction->text()};
-    case Target::Notice: return {window.playlistNotice->text()};
-    case Target::PlaylistTitle: return {window.playlistTitle->text()};
-    case Target::EncryptedCaption: return {window.playlistDelegate->encryptedTypeText};
-    case Target::NormalCaption: return {window.playlistDelegate->normalTypeText};
-    case Target::DropTitle: return {window.dropTitle->text()};
-    case Target::DropHint: return {window.dropHint->text()};
-    case Target::OpenButton: return tipAndName(window.openButton);
-    case Target::PlayButton: return tipAndName(window.playButton);
-    case Target::StopButton: return tipAndName(window.stopButton);
-    case Target::VolumeButton: return tipAndName(window.volumeButton);
-    case Target::VolumeSlider: return {window.volumeSlider->toolTip()};
-    case Target::FullScreenButton: return tipAndName(window.fullScreenButton);
-    case Target::Status: return {window.status->text()};
-    case Target::TimeLabel: return {window.timeLabel->text()};
+    case Target::CloseButton: return tipAndName(parts(window).windowCloseButton());
+    case Target::MinimizeButton: return tipAndName(parts(window).windowMinimizeButton());
+    case Target::MaximizeButton: return tipAndName(parts(window).windowMaximizeButton());
+    case Target::ViewMenu: return {parts(window).viewMenu()->title()};
+    case Target::SettingsMenu: return {parts(window).settingsMenu()->title()};
+    case Target::PlaylistAction: return {parts(window).playlistAction()->text()};
+    case Target::PlaybackSettingsAction: return {parts(window).playbackSettingsAction()->text()};
+    case Target::BasicSettingsAction: return {parts(window).basicSettingsAction()->text()};
+    case Target::HelpMenu: return {parts(window).helpMenu()->title()};
+    case Target::InstructionsAction: return {parts(window).instructionsAction()->text()};
+    case Target::AboutAction: return {parts(window).aboutAction()->text()};
+    case Target::Notice: return {parts(window).playlistNotice()->text()};
+    case Target::PlaylistTitle: return {parts(window).playlistTitle()->text()};
+    case Target::EncryptedCaption: return {parts(window).playlistDelegate()->encryptedTypeText};
+    case Target::NormalCaption: return {parts(window).playlistDelegate()->normalTypeText};
+    case Target::DropTitle: return {parts(window).dropTitle()->text()};
+    case Target::DropHint: return {parts(window).dropHint()->text()};
+    case Target::OpenButton: return tipAndName(parts(window).openButton());
+    case Target::PlayButton: return tipAndName(parts(window).playButton());
+    case Target::StopButton: return tipAndName(parts(window).stopButton());
+    case Target::VolumeButton: return tipAndName(parts(window).volumeButton());
+    case Target::VolumeSlider: return {parts(window).volumeSlider()->toolTip()};
+    case Target::FullScreenButton: return tipAndName(parts(window).fullScreenButton());
+    case Target::Status: return {parts(window).status()->text()};
+    case Target::TimeLabel: return {parts(window).timeLabel()->text()};
     case Target::WindowTitle: return {window.windowTitle()};
     }
     return {};
@@ -281,9 +282,10 @@ void LanguageTest::textLookup()
 
     const auto window = makeWindow();
     const QString key = QStringLiteral("no.such.key");
+    QJsonObject catalogue = parts(*window).strings();
     if (!value.isUndefined())
-        window->strings.insert(key, value);
-    QCOMPARE(window->text(key), expected);
+        catalogue.insert(key, value);
+    QCOMPARE(PlayerWindow::catalogueText(catalogue, key), expected);
     QCOMPARE(window->text(QStringLiteral("button.stop")), QStringLiteral("Stop"));
 }
 
@@ -328,12 +330,12 @@ void LanguageTest::loadLanguage()
     window->setLayoutDirection(Qt::RightToLeft);
 
     QVERIFY(window->loadLanguage(requested));
-    QCOMPARE(window->languageCode, effective);
-    QCOMPARE(window->strings, PlayerWindow::languageStrings(effective));
+    QCOMPARE(parts(*window).languageCode(), effective);
+    QCOMPARE(parts(*window).strings(), PlayerWindow::languageStrings(effective));
     QCOMPARE(window->text(QStringLiteral("language.nativeName")), nativeName);
-    QCOMPARE(QFileInfo(window->qtTranslator.filePath()).fileName(), qtFile);
+    QCOMPARE(QFileInfo(parts(*window).qtTranslator().filePath()).fileName(), qtFile);
     // Qt's own texts follow the new translation, or fall back to English.
-    const QString translated = window->qtTranslator.translate("QPlatformTheme", "Cancel");
+    const QString translated = parts(*window).qtTranslator().translate("QPlatformTheme", "Cancel");
     QCOMPARE(qtCancel(), translated.isEmpty() ? QStringLiteral("Cancel") : translated);
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     QCOMPARE(window->layoutDirection(), Qt::LeftToRight);
@@ -354,15 +356,15 @@ void LanguageTest::unusableCatalogueKeepsLanguage()
     QFETCH(QString, code);
 
     const auto window = makeWindow({{QStringLiteral("view/language"), switchedLanguage}});
-    const QJsonObject before = window->strings;
+    const QJsonObject before = parts(*window).strings();
     const QString qtText = qtCancel();
     QVERIFY(qtText != QStringLiteral("Cancel"));
 
     useFixtureCatalogues(true);
     QVERIFY(PlayerWindow::languageStrings(code).isEmpty());
     QVERIFY(!window->loadLanguage(code));
-    QCOMPARE(window->languageCode, switchedLanguage);
-    QCOMPARE(window->strings, before);
+    QCOMPARE(parts(*window).languageCode(), switchedLanguage);
+    QCOMPARE(parts(*window).strings(), before);
     QCOMPARE(qtCancel(), qtText);
 }
 
@@ -391,12 +393,12 @@ void LanguageTest::startupLanguage()
         settings.setValue(QStringLiteral("view/language"), saved);
     }
     PlayerWindow window(path);
-    QCOMPARE(window.languageCode, effective);
+    QCOMPARE(parts(window).languageCode(), effective);
     QCOMPARE(window.text(QStringLiteral("language.nativeName")), nativeName);
     QCOMPARE(window.windowTitle(), catalogueText(effective, QStringLiteral("app.title")));
-    QCOMPARE(window.dropTitle->text(), catalogueText(effective, QStringLiteral("empty.title")));
+    QCOMPARE(parts(window).dropTitle()->text(), catalogueText(effective, QStringLiteral("empty.title")));
     // Loading never rewrites the saved choice.
-    QCOMPARE(window.settings->value(QStringLiteral("view/language")), saved);
+    QCOMPARE(parts(window).settings()->value(QStringLiteral("view/language")), saved);
 }
 
 void LanguageTest::enterState(PlayerWindow &window, State state)
@@ -407,15 +409,15 @@ void LanguageTest::enterState(PlayerWindow &window, State state)
     case State::Playing:
     case State::Paused:
         window.openFiles({clip}, false);
-        QTRY_COMPARE(window.playbackPlayer->playbackState(), QMediaPlayer::PlayingState);
-        QTRY_VERIFY(window.playbackPlayer->duration() > 0);
+        QTRY_COMPARE(window.playback()->state(), QMediaPlayer::PlayingState);
+        QTRY_VERIFY(window.playback()->duration() > 0);
         if (state == State::Paused) {
-            window.playbackPlayer->pause();
-            QTRY_COMPARE(window.playbackPlayer->playbackState(), QMediaPlayer::PausedState);
+            window.playback()->pause();
+            QTRY_COMPARE(window.playback()->state(), QMediaPlayer::PausedState);
         }
         break;
     case State::Muted:
-        window.audioOutput->setMuted(true);
+        window.playback()->setMuted(true);
         break;
     case State::Maximized:
         window.showMaximized();
@@ -430,16 +432,14 @@ void LanguageTest::enterState(PlayerWindow &window, State state)
         // Offering the same file again shows the duplicate notice.
         window.openFiles({clip}, false);
         window.openFiles({clip}, true);
-        QVERIFY(window.playlistNotice->isVisible());
+        QVERIFY(parts(window).playlistNotice()->isVisible());
         if (state == State::NoticeHidden)
-            window.playlistNotice->hide();
+            parts(window).playlistNotice()->hide();
         break;
     case State::KeyedStatus:
-        // As after a cancelled passphrase dialog: the keyed text on its own.
-        window.statusKey = QStringLiteral("encrypted.cancelled");
-        window.statusDetail = window.text(window.statusKey);
-        window.status->setText(window.statusDetail);
-        window.status->show();
+        // As for an entry whose file has gone: a reason from the catalogue.
+        window.playback()->fail(QStringLiteral("status.fileUnavailable"));
+        QVERIFY(parts(window).status()->isVisible());
         break;
     case State::BackendStatus: {
         const QString broken = dir.filePath(QStringLiteral("broken.mp4"));
@@ -448,8 +448,8 @@ void LanguageTest::enterState(PlayerWindow &window, State state)
         file.write(QByteArray(4096, 'x'));
         file.close();
         window.openFiles({broken}, false);
-        QTRY_VERIFY(window.status->isVisible());
-        QVERIFY(window.statusKey.isEmpty());
+        QTRY_VERIFY(parts(window).status()->isVisible());
+        QVERIFY(window.playback()->errorKey().isEmpty());
         break;
     }
     }
@@ -500,7 +500,7 @@ void LanguageTest::retranslate_data()
     row("exit full screen", State::FullScreen, Target::FullScreenButton, switched("button.restore"));
     // A keyed detail changes language; a backend message keeps its wording.
     row("status with key", State::KeyedStatus, Target::Status,
-        switched("status.playbackFailed").arg(switched("encrypted.cancelled")));
+        switched("status.playbackFailed").arg(switched("status.fileUnavailable")));
     row("status from backend", State::BackendStatus, Target::Status, QString());
     row("time when idle", State::Idle, Target::TimeLabel, switched("time.placeholder"));
     row("time while playing", State::Playing, Target::TimeLabel, QStringLiteral("00:03"));
@@ -519,9 +519,9 @@ void LanguageTest::retranslate()
     enterState(*window, state);
     if (QTest::currentTestFailed())
         return;
-    const QString detailBefore = window->statusDetail;
-    const bool statusShown = window->status->isVisible();
-    window->timeLabel->setText(QStringLiteral("stale"));
+    const QString detailBefore = window->playback()->errorDetail();
+    const bool statusShown = parts(*window).status()->isVisible();
+    parts(*window).timeLabel()->setText(QStringLiteral("stale"));
 
     QVERIFY(window->loadLanguage(switchedLanguage));
     window->retranslateUi();
@@ -530,12 +530,10 @@ void LanguageTest::retranslate()
     switch (target) {
     case Target::Status:
         if (state == State::BackendStatus) {
-            QCOMPARE(window->statusDetail, detailBefore);
+            QCOMPARE(window->playback()->errorDetail(), detailBefore);
             expected = window->text(QStringLiteral("status.playbackFailed")).arg(detailBefore);
-        } else {
-            QCOMPARE(window->statusDetail, window->text(window->statusKey));
         }
-        QCOMPARE(window->status->isVisible(), statusShown);
+        QCOMPARE(parts(*window).status()->isVisible(), statusShown);
         break;
     case Target::OpenButton:
         QVERIFY(shown.first().endsWith(QLatin1Char('(') + openShortcut() + QLatin1Char(')')));
@@ -595,7 +593,7 @@ void LanguageTest::userGuide()
         static_cast<QDialog *>(modal)->accept();
         return true;
     });
-    window->instructionsAction->trigger();
+    parts(*window).instructionsAction()->trigger();
     QCOMPARE(title, catalogue.value(QStringLiteral("menu.instructions")).toString());
     const QString heading = guide.section(QLatin1Char('\n'), 0, 0).mid(2);
     QVERIFY2(shown.startsWith(heading), qPrintable(shown.left(80)));

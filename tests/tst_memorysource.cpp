@@ -1,7 +1,7 @@
 // The in-memory source: a device handed to a media player plays under any
 // stored file name, release leaves the player without it, and a device that
 // fails to read stops playback with an error rather than an early end.
-#include "memorysource.h"
+#include "memorysourceprobe.h"
 #include "testmedia.h"
 
 #include <QBuffer>
@@ -75,13 +75,13 @@ private slots:
         player.setVideoSink(&sink);
         QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
         MemorySource::attach(&player, &buffer, name);
-        QCOMPARE(MemorySource::deviceOf(&player), &buffer);
+        QCOMPARE(MemorySourceProbe::deviceOf(&player), &buffer);
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 5, 20000);
         QCOMPARE(player.error(), QMediaPlayer::NoError);
 
         MemorySource::release(&player, &buffer);
-        QVERIFY(!MemorySource::deviceOf(&player));
+        QVERIFY(!MemorySourceProbe::deviceOf(&player));
         QVERIFY(player.source().isEmpty());
         QCOMPARE(player.mediaStatus(), QMediaPlayer::NoMedia);
     }

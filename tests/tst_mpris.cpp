@@ -2,6 +2,7 @@
 // connection of their own on the test session bus, answered by the running
 // window with generated clips.
 #include "modalwatcher.h"
+#include "mprisbinding.h"
 #include "mprisservice.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
@@ -10,6 +11,7 @@
 #include "testmedia.h"
 #include "testsettings.h"
 #include "vcrypt.h"
+#include "windowaccess.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -124,8 +126,8 @@ private:
 
     bool playing() const
     {
-        return window->playbackPlayer->playbackState() == QMediaPlayer::PlayingState
-            && window->playbackPlayer->duration() > 0 && window->playbackPlayer->isSeekable();
+        return window->playback()->state() == QMediaPlayer::PlayingState
+            && window->playback()->duration() > 0 && window->playback()->isSeekable();
     }
 
     // The playlist of the three clips, the first one playing.
@@ -155,7 +157,8 @@ private slots:
     void init()
     {
         window = std::make_unique<PlayerWindow>(writeTestSettings(dir.path()));
-        service = std::make_unique<MprisService>(window.get());
+        service = std::make_unique<MprisService>(window->playback(), window->playlist());
+        bindMediaControls(service.get(), window.get());
         QCOMPARE(service->serviceName(), QStringLiteral("org.mpris.MediaPlayer2.org.cinevault.Cinevault"));
         const QString name = service->serviceName();
         QVERIFY(client.connect(name, objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), &log,
@@ -222,24 +225,24 @@ private slots:
         openClips();
         QCOMPARE(playbackStatus(), QStringLiteral("Playing"));
         QVERIFY(call(playerInterface, QStringLiteral("PlayPause")).type() == QDBusMessage::ReplyMessage);
-        QTRY_COMPARE_WITH_TIMEOUT(window->playbackPlayer->playbackState(), QMediaPlayer::PausedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PausedState, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(log.announced(QStringLiteral("PlaybackStatus"), QStringLiteral("Paused")), 10000);
         QCOMPARE(playbackStatus(), QStringLiteral("Paused"));
 
         call(playerInterface, QStringLiteral("PlayPause"));
-        QTRY_COMPARE_WITH_TIMEOUT(window->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PlayingState, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(log.announced(QStringLiteral("PlaybackStatus"), QStringLiteral("Playing")), 10000);
 
         // Pause and Play are not toggles: each one twice changes nothing more.
         call(playerInterface, QStringLiteral("Pause"));
         call(playerInterface, QStringLiteral("Pause"));
-        QTRY_COMPARE_WITH_TIMEOUT(window->playbackPlayer->playbackState(), QMediaPlayer::PausedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PausedState, 10000);
         call(playerInterface, QStringLiteral("Play"));
         call(playerInterface, QStringLiteral("Play"));
-        QTRY_COMPARE_WITH_TIMEOUT(window->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PlayingState, 10000);
         call(playerInterface, QStringLiteral("Stop"));
         QTRY_COMPARE_WITH_TIMEOUT(playbackStatus(), QStringLiteral("Stopped"), 10000);
-        QCOMPARE(window->playlistModel->currentRow(), 0);
+        QCOMPARE(window->playlist()->currentRow(), 0);
     }
 
     void metadataCarriesTitleAndLength()
@@ -258,22 +261,22 @@ private slots:
     {
         openClips();
         call(playerInterface, QStringLiteral("Pause"));
-        QTRY_COMPARE_WITH_TIMEOUT(window->playbackPlayer->playbackState(), QMediaPlayer::PausedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PausedState, 10000);
         const QVariant trackId = metadata().value(QStringLiteral("mpris:trackid"));
 
         call(playerInterface, QStringLiteral("SetPosition"), {trackId, qlonglong(5000000)});
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(window->playbackPlayer->position() - 5000) < 300, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(window->playback()->position() - 5000) < 300, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(log.seeks.contains(5000000), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(positionUs() - 5000000) < 300000, 10000);
 
         call(playerInterface, QStringLiteral("Seek"), {qlonglong(-3000000)});
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(window->playbackPlayer->position() - 2000) < 300, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(window->playback()->position() - 2000) < 300, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(log.seeks.size(), 2, 10000);
 
         // Before the start clamps to it.
         call(playerInterface, QStringLiteral("Seek"), {qlonglong(-60000000)});
-        QTRY_VERIFY_WITH_TIMEOUT(window->playbackPlayer->position() < 300, 10000);
-        QCOMPARE(window->playlistModel->currentRow(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(window->playback()->position() < 300, 10000);
+        QCOMPARE(window->playlist()->currentRow(), 0);
     }
 
     void windowSeeksAreAnnounced_data()
@@ -288,18 +291,18 @@ private slots:
         QFETCH(bool, paused);
         openClips();
         if (paused) {
-            window->playbackPlayer->pause();
-            QTRY_COMPARE_WITH_TIMEOUT(window->playbackPlayer->playbackState(), QMediaPlayer::PausedState, 10000);
+            window->playback()->pause();
+            QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PausedState, 10000);
             // Standing still is no seek. (Playing on is none either, but a
             // loaded machine may stall playback, which clients must hear of.)
             QTest::qWait(1500);
             QVERIFY(log.seeks.isEmpty());
         }
         // The slider and the arrow keys move the player this way.
-        window->playbackPlayer->setPosition(6000);
+        window->playback()->setPosition(6000);
         QTRY_VERIFY_WITH_TIMEOUT(!log.seeks.isEmpty(), 10000);
         QVERIFY2(qAbs(log.seeks.constLast() - 6000000) < 500000, QByteArray::number(log.seeks.constLast()));
-        window->playbackPlayer->setPosition(1000);
+        window->playback()->setPosition(1000);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(log.seeks.constLast() - 1000000) < 500000, 10000);
     }
 
@@ -318,9 +321,9 @@ private slots:
         QFETCH(qlonglong, positionUs);
         openClips();
         call(playerInterface, QStringLiteral("Pause"));
-        QTRY_COMPARE_WITH_TIMEOUT(window->playbackPlayer->playbackState(), QMediaPlayer::PausedState, 10000);
-        window->playbackPlayer->setPosition(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(window->playbackPlayer->position() - 1000) < 300, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PausedState, 10000);
+        window->playback()->setPosition(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(window->playback()->position() - 1000) < 300, 10000);
         QTest::qWait(300);
         log.seeks.clear();
         const QVariant trackId = staleTrack ? QVariant::fromValue(QDBusObjectPath("/org/cinevault/Cinevault/track/9"))
@@ -328,9 +331,9 @@ private slots:
         QCOMPARE(call(playerInterface, QStringLiteral("SetPosition"), {trackId, positionUs}).type(),
                  QDBusMessage::ReplyMessage);
         QTest::qWait(300);
-        QVERIFY(qAbs(window->playbackPlayer->position() - 1000) < 300);
+        QVERIFY(qAbs(window->playback()->position() - 1000) < 300);
         QVERIFY(log.seeks.isEmpty());
-        QCOMPARE(window->playlistModel->currentRow(), 0);
+        QCOMPARE(window->playlist()->currentRow(), 0);
     }
 
     void nextAndPreviousMoveThroughThePlaylist_data()
@@ -350,13 +353,13 @@ private slots:
         QFETCH(int, entry);
         openClips();
         for (const QString &command : std::as_const(commands)) {
-            const int before = window->playlistModel->currentRow();
+            const int before = window->playlist()->currentRow();
             call(playerInterface, command);
             const int expected = qBound(0, before + (command == QLatin1String("Next") ? 1 : -1), 2);
-            QTRY_COMPARE_WITH_TIMEOUT(window->playlistModel->currentRow(), expected, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(window->playlist()->currentRow(), expected, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(playing(), 20000);
         }
-        QCOMPARE(window->playlistModel->currentRow(), entry);
+        QCOMPARE(window->playlist()->currentRow(), entry);
         const QString title = QFileInfo(clips.at(entry)).fileName();
         QCOMPARE(metadata().value(QStringLiteral("xesam:title")).toString(), title);
         QCOMPARE(property(playerInterface, QStringLiteral("CanGoNext")), QVariant(entry < 2));
@@ -376,12 +379,12 @@ private slots:
 
     void volumeFollowsTheSlider()
     {
-        window->volumeSlider->setValue(40);
+        parts(*window).volumeSlider()->setValue(40);
         QTRY_VERIFY_WITH_TIMEOUT(log.announced(QStringLiteral("Volume"), 0.4), 10000);
         const QDBusMessage set = call(propertiesInterface, QStringLiteral("Set"),
                                       {playerInterface, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(0.25))});
         QCOMPARE(set.type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(window->volumeSlider->value(), 25);
+        QCOMPARE(parts(*window).volumeSlider()->value(), 25);
         QCOMPARE(property(playerInterface, QStringLiteral("Volume")).toDouble(), 0.25);
     }
 
@@ -408,18 +411,18 @@ private slots:
                      qPrintable(shown));
         }
         call(playerInterface, QStringLiteral("PlayPause"));
-        QTRY_COMPARE_WITH_TIMEOUT(window->playbackPlayer->playbackState(), QMediaPlayer::PausedState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PausedState, 10000);
     }
 
     void openUriReplacesThePlaylist()
     {
         openClips();
         call(playerInterface, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(clips.at(2)).toString()});
-        QTRY_COMPARE_WITH_TIMEOUT(window->playlistModel->paths(), QStringList{clips.at(2)}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playlist()->paths(), QStringList{clips.at(2)}, 10000);
         // Anything but a local file is refused.
         call(playerInterface, QStringLiteral("OpenUri"), {QStringLiteral("https://example.org/clip.mp4")});
         QTest::qWait(200);
-        QCOMPARE(window->playlistModel->paths(), QStringList{clips.at(2)});
+        QCOMPARE(window->playlist()->paths(), QStringList{clips.at(2)});
     }
 
     void withoutABusThePlayerRunsSilently()
@@ -436,10 +439,10 @@ static int probe(const QString &clip)
 {
     QTemporaryDir dir;
     PlayerWindow window(writeTestSettings(dir.path()));
-    MprisService service(&window);
+    MprisService service(window.playback(), window.playlist());
     window.openFiles({clip}, false);
     const bool played = QTest::qWaitFor(
-        [&] { return window.playbackPlayer->playbackState() == QMediaPlayer::PlayingState; }, 20000);
+        [&] { return window.playback()->state() == QMediaPlayer::PlayingState; }, 20000);
     std::printf("%s %s\n", service.serviceName().isEmpty() ? "unregistered" : "registered",
                 played ? "playing" : "stopped");
     return 0;

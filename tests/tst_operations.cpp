@@ -1,16 +1,17 @@
 #include "cryptoprogressdialog.h"
 #include "dialogdriver.h"
 #include "encrypteddevice.h"
-#include "errortextkeys.h"
-#include "modalwatcher.h"
 #include "errortext.h"
+#include "errortextkeys.h"
 #include "formdialog.h"
+#include "modalwatcher.h"
 #include "playerwindow.h"
 #include "playlistmodel.h"
 #include "playlistroles.h"
 #include "testfiles.h"
 #include "testmedia.h"
 #include "testsettings.h"
+#include "windowaccess.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -73,8 +74,8 @@ private:
     static QStringList rows(const PlayerWindow *w)
     {
         QStringList names;
-        for (int i = 0; i < w->playlistModel->rowCount(); ++i)
-            names << w->playlistModel->index(i).data().toString();
+        for (int i = 0; i < w->playlist()->rowCount(); ++i)
+            names << w->playlist()->index(i).data().toString();
         return names;
     }
 
@@ -118,14 +119,14 @@ private slots:
             QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
             QCOMPARE(progress.constLast(), 100);
             QVERIFY(driver.unexpected.isEmpty());
-            QCOMPARE(w->playlistModel->paths().at(1), QDir(folder).filePath(expected));
-            QVERIFY(EncryptedDevice::hasMarker(w->playlistModel->paths().at(1)));
-            QCOMPARE(w->playlistModel->index(1).data(PlaylistRole::Container).toBool(), true);
+            QCOMPARE(w->playlist()->paths().at(1), QDir(folder).filePath(expected));
+            QVERIFY(EncryptedDevice::hasMarker(w->playlist()->paths().at(1)));
+            QCOMPARE(w->playlist()->index(1).data(PlaylistRole::Container).toBool(), true);
         }
         QCOMPARE(rows(w), (QStringList{"a.bin", "a.bin-1.lockclip", "a.bin.lockclip", "b.bin"}));
-        QCOMPARE(w->playlistModel->paths().size(), w->playlistModel->rowCount());
-        QCOMPARE(w->playlist->currentIndex().row(), -1);
-        QVERIFY(!w->busy);
+        QCOMPARE(w->playlist()->paths().size(), w->playlist()->rowCount());
+        QCOMPARE(parts(*w).playlistView()->currentIndex().row(), -1);
+        QVERIFY(!parts(*w).busy());
 
         // Decrypting: a wrong passphrase is refused in the dialog and emptied;
         // the stored name a.bin is taken, so the plaintext becomes a-1.bin.
@@ -141,7 +142,7 @@ private slots:
         QCOMPARE(refusal.field, QString());
         QVERIFY(driver.unexpected.isEmpty());
         QCOMPARE(rows(w), (QStringList{"a.bin", "a.bin-1.lockclip", "a.bin.lockclip", "a-1.bin", "b.bin"}));
-        QCOMPARE(readFile(w->playlistModel->paths().at(3)), readFile(source));
+        QCOMPARE(readFile(w->playlist()->paths().at(3)), readFile(source));
     }
 
     // An entry whose file has gone gives way to the new file of the same
@@ -178,8 +179,8 @@ private slots:
         w->processPlaylistFile(source, true);
         QVERIFY(driver.unexpected.isEmpty());
         QCOMPARE(rows(w), expected);
-        QCOMPARE(w->playlistModel->paths().size(), w->playlistModel->rowCount());
-        QVERIFY(EncryptedDevice::hasMarker(w->playlistModel->paths().at(expected.indexOf("gone.bin.lockclip"))));
+        QCOMPARE(w->playlist()->paths().size(), w->playlist()->rowCount());
+        QVERIFY(EncryptedDevice::hasMarker(w->playlist()->paths().at(expected.indexOf("gone.bin.lockclip"))));
     }
 
     // A passphrase comes out of its field as the field's own characters,
@@ -222,7 +223,7 @@ private slots:
         QVERIFY(!clip.isEmpty());
         PlayerWindow *w = openWindow();
         w->openFiles({clip}, false);
-        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->state(), QMediaPlayer::PlayingState, 15000);
 
         bool stayedOpen = false;
         QString error;
@@ -234,8 +235,8 @@ private slots:
             w->clearPlaylist();
             w->openFiles({clip}, true);
             w->processPlaylistFile(0, true);
-            refusedEdits = w->busy && w->playlistModel->paths() == QStringList{clip}
-                && w->playlistModel->rowCount() == 1;
+            refusedEdits = parts(*w).busy() && w->playlist()->paths() == QStringList{clip}
+                && w->playlist()->rowCount() == 1;
             typePassword(d, password, confirmation);
             stayedOpen = d->isVisible();
             error = errorLine(d);
@@ -250,10 +251,10 @@ private slots:
         QCOMPARE(fields, (QStringList{password, confirmation}));
         // Cancelled: nothing written, but playback was stopped for good.
         QCOMPARE(QDir(QFileInfo(clip).absolutePath()).entryList(QDir::Files), QStringList{"clip.mp4"});
-        QCOMPARE(w->playlistModel->paths(), QStringList{clip});
-        QCOMPARE(w->playlistModel->currentRow(), -1);
-        QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
-        QVERIFY(!w->busy);
+        QCOMPARE(w->playlist()->paths(), QStringList{clip});
+        QCOMPARE(w->playlist()->currentRow(), -1);
+        QCOMPARE(w->playback()->state(), QMediaPlayer::StoppedState);
+        QVERIFY(!parts(*w).busy());
     }
 
     void progressDialogKeepsLongPathsNarrow_data()
@@ -340,7 +341,7 @@ private slots:
         QCOMPARE(label, text("operation.cancelling"));
         QVERIFY(driver.unexpected.isEmpty());
         QCOMPARE(QDir(dir.filePath(folder)).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
-        QCOMPARE(w->playlistModel->paths(), QStringList{source});
+        QCOMPARE(w->playlist()->paths(), QStringList{source});
     }
 
     // A taken answer in the save dialog is refused before any work starts,
@@ -419,7 +420,7 @@ private slots:
         if (answer.isEmpty()) {
             QCOMPARE(driver.done, 2);
             QCOMPARE(proposed, QStringList{first});
-            QCOMPARE(w->playlistModel->paths(), QStringList{source});
+            QCOMPARE(w->playlist()->paths(), QStringList{source});
             return;
         }
         QCOMPARE(driver.done, 5);
@@ -429,7 +430,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(proposed.last()) && proposed.last() != QDir(folderPath).filePath(answer));
         const QString fresh = QDir(folderPath).filePath(QStringLiteral("fresh.lockclip"));
         QVERIFY(EncryptedDevice::hasMarker(fresh));
-        QCOMPARE(w->playlistModel->paths(), (QStringList{source, fresh}));
+        QCOMPARE(w->playlist()->paths(), (QStringList{source, fresh}));
     }
 
     // An entry whose file has gone is reported at once: no passphrase is
@@ -466,7 +467,7 @@ private slots:
             w->openFiles({source}, false);
             QCOMPARE(opening.done, encrypt ? 0 : 1);
         }
-        QCOMPARE(w->playlistModel->paths(), QStringList{source});
+        QCOMPARE(w->playlist()->paths(), QStringList{source});
         QVERIFY(QFile::remove(source));
         if (folder)
             QVERIFY(QDir().mkpath(source));
@@ -483,8 +484,8 @@ private slots:
         QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
         QCOMPARE(message, text("operation.readError"));
         QCOMPARE(QDir(dir.filePath(folderName)).entryList(QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(w->playlistModel->paths(), QStringList{source});
-        QVERIFY(!w->busy);
+        QCOMPARE(w->playlist()->paths(), QStringList{source});
+        QVERIFY(!parts(*w).busy());
     }
 };
 

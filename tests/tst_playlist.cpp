@@ -3,13 +3,14 @@
 // end of an entry.
 
 #include "cinemabackdrop.h"
+#include "modalwatcher.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
 #include "playlistmodel.h"
-#include "modalwatcher.h"
 #include "testmedia.h"
 #include "testsettings.h"
 #include "videocanvas.h"
+#include "windowaccess.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -101,12 +102,12 @@ private:
             ran = true;
             menu->close();
         });
-        emit w.playlist->customContextMenuRequested(pos);
+        emit parts(w).playlistView()->customContextMenuRequested(pos);
         QVERIFY(ran);
     }
     QPoint rowPoint(PlayerWindow &w, int row) const
     {
-        return w.playlist->visualRect(w.playlistModel->index(row)).center();
+        return parts(w).playlistView()->visualRect(w.playlist()->index(row)).center();
     }
 
 private slots:
@@ -183,24 +184,24 @@ private slots:
         media(QStringLiteral("clip1.mp4"));
         QFile::link(path(QStringLiteral("clip1.mp4")), path(QStringLiteral("link.mp4")));
         auto w = window();
-        QCOMPARE(w->playlistCount->text(), QStringLiteral("00"));
+        QCOMPARE(parts(*w).playlistCount()->text(), QStringLiteral("00"));
         fill(*w, initial);
         w->openFiles(paths(opened, true), append);
 
         const QStringList wanted = paths(expected);
-        QCOMPARE(w->playlistModel->paths(), wanted);
-        QCOMPARE(w->playlistModel->rowCount(), wanted.size());
+        QCOMPARE(w->playlist()->paths(), wanted);
+        QCOMPARE(w->playlist()->rowCount(), wanted.size());
         for (int row = 0; row < wanted.size(); ++row) {
-            QCOMPARE(w->playlistModel->index(row).data().toString(), QFileInfo(wanted.at(row)).fileName());
-            QCOMPARE(w->playlistModel->index(row).data(Qt::ToolTipRole).toString(), wanted.at(row));
+            QCOMPARE(w->playlist()->index(row).data().toString(), QFileInfo(wanted.at(row)).fileName());
+            QCOMPARE(w->playlist()->index(row).data(Qt::ToolTipRole).toString(), wanted.at(row));
         }
-        QCOMPARE(w->playlistCount->text(), QStringLiteral("%1").arg(wanted.size(), 2, 10, QLatin1Char('0')));
-        QCOMPARE(w->playlistModel->currentRow(), current);
-        QCOMPARE(w->playlist->currentIndex().row(), current);
-        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(wanted.at(current)));
-        QCOMPARE(w->playlistNotice->isVisibleTo(w.get()), notice);
+        QCOMPARE(parts(*w).playlistCount()->text(), QStringLiteral("%1").arg(wanted.size(), 2, 10, QLatin1Char('0')));
+        QCOMPARE(w->playlist()->currentRow(), current);
+        QCOMPARE(parts(*w).playlistView()->currentIndex().row(), current);
+        QCOMPARE(w->playback()->mediaPlayer()->source(), QUrl::fromLocalFile(wanted.at(current)));
+        QCOMPARE(parts(*w).playlistNotice()->isVisibleTo(w.get()), notice);
         if (notice)
-            QCOMPARE(w->playlistNotice->text(),
+            QCOMPARE(parts(*w).playlistNotice()->text(),
                      QStringLiteral("The file is already in the playlist. Duplicates were skipped."));
     }
 
@@ -210,11 +211,11 @@ private slots:
         auto w = window({{QStringLiteral("playback/resumeEnabled"), true},
                          {QStringLiteral("session/files"), QStringList{media(QStringLiteral("clip1.mp4"))}},
                          {QStringLiteral("session/index"), -1}});
-        QCOMPARE(w->playlistModel->rowCount(), 1);
-        QCOMPARE(w->playlistModel->currentRow(), -1);
+        QCOMPARE(w->playlist()->rowCount(), 1);
+        QCOMPARE(w->playlist()->currentRow(), -1);
         w->openFiles({media(QStringLiteral("clip10.mp4")), media(QStringLiteral("Clip2.mp4"))}, true);
-        QCOMPARE(w->playlistModel->currentRow(), 1);
-        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(path(QStringLiteral("Clip2.mp4"))));
+        QCOMPARE(w->playlist()->currentRow(), 1);
+        QCOMPARE(w->playback()->mediaPlayer()->source(), QUrl::fromLocalFile(path(QStringLiteral("Clip2.mp4"))));
     }
 
     void drops_data()
@@ -290,7 +291,7 @@ private slots:
         });
         cancel.start(20);
 
-        QWidget *target = onPanel ? w->playlist->viewport() : static_cast<QWidget *>(w->videoSurface);
+        QWidget *target = onPanel ? parts(*w).playlistView()->viewport() : static_cast<QWidget *>(parts(*w).videoSurface());
         const QPoint point = target->rect().center();
         // Qt delivers a drop only to the widget that accepted the drag's entry.
         QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -300,8 +301,8 @@ private slots:
         QApplication::sendEvent(target, &drop);
 
         QCOMPARE(drop.isAccepted(), accepted);
-        QCOMPARE(w->playlistModel->paths(), paths(expected));
-        QCOMPARE(w->playlistModel->currentRow(), current);
+        QCOMPARE(w->playlist()->paths(), paths(expected));
+        QCOMPARE(w->playlist()->currentRow(), current);
     }
 
     // What the media folder holds: media in mixed case, a container without
@@ -379,8 +380,8 @@ private slots:
         } else if (route.startsWith(QLatin1String("drop"))) {
             QMimeData mime;
             mime.setUrls({QUrl::fromLocalFile(folder)});
-            QWidget *target = route.endsWith(QLatin1String("panel")) ? w->playlist->viewport()
-                                                                      : static_cast<QWidget *>(w->videoSurface);
+            QWidget *target = route.endsWith(QLatin1String("panel")) ? parts(*w).playlistView()->viewport()
+                                                                      : static_cast<QWidget *>(parts(*w).videoSurface());
             const QPoint point = target->rect().center();
             QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(target, &enter);
@@ -394,8 +395,8 @@ private slots:
             else
                 w->addFiles();
         }
-        QCOMPARE(w->playlistModel->paths(), paths(expected));
-        QVERIFY(!w->status->isVisible());
+        QCOMPARE(w->playlist()->paths(), paths(expected));
+        QVERIFY(!parts(*w).status()->isVisible());
     }
 
     void folderWithoutMediaSaysSo_data()
@@ -418,12 +419,12 @@ private slots:
         fill(*w, {"clip1.mp4"});
         w->openFiles({path(folder)}, append);
         // The playlist stays as it was, and the bubble names the folder as it is.
-        QCOMPARE(w->playlistModel->paths(), paths({"clip1.mp4"}));
-        QCOMPARE(w->playlistModel->currentRow(), 0);
-        QVERIFY(w->status->isVisible());
-        QCOMPARE(w->status->text(),
+        QCOMPARE(w->playlist()->paths(), paths({"clip1.mp4"}));
+        QCOMPARE(w->playlist()->currentRow(), 0);
+        QVERIFY(parts(*w).status()->isVisible());
+        QCOMPARE(parts(*w).status()->text(),
                  QStringLiteral("No playable media in the folder %1.").arg(QDir::toNativeSeparators(path(folder))));
-        QCOMPARE(w->status->textFormat(), Qt::PlainText);
+        QCOMPARE(parts(*w).status()->textFormat(), Qt::PlainText);
     }
 
     void addToPlaylist_data()
@@ -444,21 +445,21 @@ private slots:
         QString title;
         const auto answer = chooseInFileDialog(media(QStringLiteral("clip1.mp4")), &title);
         if (route == QLatin1String("menu")) {
-            QVERIFY(w->viewMenu->actions().contains(w->addToPlaylistAction));
-            w->addToPlaylistAction->trigger();
+            QVERIFY(parts(*w).viewMenu()->actions().contains(parts(*w).addToPlaylistAction()));
+            parts(*w).addToPlaylistAction()->trigger();
         } else if (route == QLatin1String("shortcut")) {
             w->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(w.get()));
-            QTest::keyClick(w->playlist, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(parts(*w).playlistView(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         } else {
             withContextMenu(*w, rowPoint(*w, 0), [](QMenu *menu) { menu->actions().last()->trigger(); });
         }
         // Appended after the entries, unsorted with them; the playing entry goes on.
-        QTRY_COMPARE(w->playlistModel->paths(), paths({"clip3.mp4", "clip10.mp4", "clip1.mp4"}));
+        QTRY_COMPARE(w->playlist()->paths(), paths({"clip3.mp4", "clip10.mp4", "clip1.mp4"}));
         QCOMPARE(title, QStringLiteral("Choose media files (multiple selection allowed)"));
-        QCOMPARE(w->playlistModel->currentRow(), 1);
-        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(path(QStringLiteral("clip10.mp4"))));
-        QCOMPARE(w->addToPlaylistAction->text(), QStringLiteral("Add to playlist…"));
+        QCOMPARE(w->playlist()->currentRow(), 1);
+        QCOMPARE(w->playback()->mediaPlayer()->source(), QUrl::fromLocalFile(path(QStringLiteral("clip10.mp4"))));
+        QCOMPARE(parts(*w).addToPlaylistAction()->text(), QStringLiteral("Add to playlist…"));
     }
 
     void passphraseDialogKeepsALongNameNarrow()
@@ -510,7 +511,7 @@ private slots:
         auto w = shownWindow();
         QVERIFY(w);
         fill(*w, entries);
-        const QPoint point = row >= 0 ? rowPoint(*w, row) : QPoint(10, w->playlist->viewport()->height() - 5);
+        const QPoint point = row >= 0 ? rowPoint(*w, row) : QPoint(10, parts(*w).playlistView()->viewport()->height() - 5);
         QList<bool> states;
         withContextMenu(*w, point, [&](QMenu *menu) {
             for (QAction *action : menu->actions()) {
@@ -587,13 +588,13 @@ private slots:
         w->playIndex(current, -1);
         withContextMenu(*w, rowPoint(*w, removed), [](QMenu *menu) { menu->actions().at(0)->trigger(); });
 
-        QCOMPARE(w->playlistModel->paths(), paths(expected));
-        QCOMPARE(w->playlistModel->rowCount(), expected.size());
-        QCOMPARE(w->playlistModel->currentRow(), newCurrent);
-        QCOMPARE(w->playlist->currentIndex().row(), newCurrent);
-        QCOMPARE(w->playbackPlayer->source(), playing.isEmpty() ? QUrl() : QUrl::fromLocalFile(path(playing)));
-        QCOMPARE(w->emptyState->isVisibleTo(w.get()), playing.isEmpty());
-        QCOMPARE(w->playlistCount->text(), QStringLiteral("02"));
+        QCOMPARE(w->playlist()->paths(), paths(expected));
+        QCOMPARE(w->playlist()->rowCount(), expected.size());
+        QCOMPARE(w->playlist()->currentRow(), newCurrent);
+        QCOMPARE(parts(*w).playlistView()->currentIndex().row(), newCurrent);
+        QCOMPARE(w->playback()->mediaPlayer()->source(), playing.isEmpty() ? QUrl() : QUrl::fromLocalFile(path(playing)));
+        QCOMPARE(parts(*w).emptyState()->isVisibleTo(w.get()), playing.isEmpty());
+        QCOMPARE(parts(*w).playlistCount()->text(), QStringLiteral("02"));
     }
 
     void clearFromContextMenu()
@@ -602,14 +603,14 @@ private slots:
         QVERIFY(w);
         fill(*w, {"clip1.mp4", "clip2.mp4"});
         withContextMenu(*w, rowPoint(*w, 1), [](QMenu *menu) { menu->actions().at(1)->trigger(); });
-        QVERIFY(w->playlistModel->paths().isEmpty());
-        QCOMPARE(w->playlistModel->rowCount(), 0);
-        QCOMPARE(w->playlistModel->currentRow(), -1);
-        QCOMPARE(w->playbackPlayer->source(), QUrl());
-        QCOMPARE(w->playlistCount->text(), QStringLiteral("00"));
-        QCOMPARE(w->timeLabel->text(), QStringLiteral("00:00 / 00:00"));
-        QCOMPARE(w->positionSlider->maximum(), 0);
-        QVERIFY(w->emptyState->isVisibleTo(w.get()));
+        QVERIFY(w->playlist()->paths().isEmpty());
+        QCOMPARE(w->playlist()->rowCount(), 0);
+        QCOMPARE(w->playlist()->currentRow(), -1);
+        QCOMPARE(w->playback()->mediaPlayer()->source(), QUrl());
+        QCOMPARE(parts(*w).playlistCount()->text(), QStringLiteral("00"));
+        QCOMPARE(parts(*w).timeLabel()->text(), QStringLiteral("00:00 / 00:00"));
+        QCOMPARE(parts(*w).positionSlider()->maximum(), 0);
+        QVERIFY(parts(*w).emptyState()->isVisibleTo(w.get()));
     }
 
     // An entry whose file has gone since it was listed is refused in the
@@ -633,26 +634,26 @@ private slots:
         QDir().mkpath(path(folderName));
         QVERIFY(QFile::copy(clip, kept) && QFile::copy(clip, gone));
         w->openFiles({kept, gone}, false);
-        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->state(), QMediaPlayer::PlayingState, 10000);
         QVERIFY(QFile::remove(gone));
         if (folder)
             QVERIFY(QDir().mkpath(gone));
 
         w->playIndex(1, -1);
-        QCOMPARE(w->playlistModel->currentRow(), 1);
-        QVERIFY(w->playbackPlayer->source().isEmpty());
-        QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
-        QVERIFY(w->status->isVisible());
-        QCOMPARE(w->status->text(), QStringLiteral("Playback failed: The file has been moved or deleted, or cannot be read."));
-        QCOMPARE(w->playButton->toolTip(), QStringLiteral("Play (Space)"));
+        QCOMPARE(w->playlist()->currentRow(), 1);
+        QVERIFY(w->playback()->mediaPlayer()->source().isEmpty());
+        QCOMPARE(w->playback()->state(), QMediaPlayer::StoppedState);
+        QVERIFY(parts(*w).status()->isVisible());
+        QCOMPARE(parts(*w).status()->text(), QStringLiteral("Playback failed: The file has been moved or deleted, or cannot be read."));
+        QCOMPARE(parts(*w).playButton()->toolTip(), QStringLiteral("Play (Space)"));
 
         if (folder)
             QVERIFY(QDir().rmdir(gone));
         QVERIFY(QFile::copy(clip, gone));
-        w->playButton->click();
-        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(gone));
-        QVERIFY(w->status->isHidden());
-        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
+        parts(*w).playButton()->click();
+        QCOMPARE(w->playback()->mediaPlayer()->source(), QUrl::fromLocalFile(gone));
+        QVERIFY(parts(*w).status()->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->state(), QMediaPlayer::PlayingState, 10000);
     }
 
     void endOfMediaMovesOnAndStopsAfterTheLast()
@@ -664,13 +665,13 @@ private slots:
         QFile::copy(shortClip, first);
         QFile::copy(shortClip, second);
         w->openFiles({second, first}, false);
-        QCOMPARE(w->playlistModel->currentRow(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(w->playlistModel->currentRow(), 1, 15000);
-        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(second));
-        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->mediaStatus(), QMediaPlayer::EndOfMedia, 15000);
+        QCOMPARE(w->playlist()->currentRow(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playlist()->currentRow(), 1, 15000);
+        QCOMPARE(w->playback()->mediaPlayer()->source(), QUrl::fromLocalFile(second));
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->mediaStatus(), QMediaPlayer::EndOfMedia, 15000);
         // Nothing wraps around after the last entry.
-        QCOMPARE(w->playlistModel->currentRow(), 1);
-        QCOMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
+        QCOMPARE(w->playlist()->currentRow(), 1);
+        QCOMPARE(w->playback()->state(), QMediaPlayer::StoppedState);
     }
 };
 

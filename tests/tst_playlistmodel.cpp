@@ -206,6 +206,34 @@ private slots:
         QCOMPARE(resets.size(), 1);
     }
 
+    void nextAndPrevious_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<int>("previous");
+
+        QTest::newRow("empty") << 0 << -1 << -1 << -1;
+        QTest::newRow("nothing current") << 3 << -1 << 0 << -1;
+        QTest::newRow("first") << 3 << 0 << 1 << -1;
+        QTest::newRow("middle") << 3 << 1 << 2 << 0;
+        QTest::newRow("last: no wrap-around") << 3 << 2 << -1 << 1;
+    }
+
+    void nextAndPrevious()
+    {
+        QFETCH(int, count);
+        QFETCH(int, current);
+        QFETCH(int, next);
+        QFETCH(int, previous);
+
+        PlaylistModel model;
+        const QStringList names{"n0", "n1", "n2"};
+        fill(model, names.mid(0, count), current);
+        QCOMPARE(model.nextRow(), next);
+        QCOMPARE(model.previousRow(), previous);
+    }
+
     void rowData()
     {
         // A right-to-left override in a name must not reorder what is shown.

@@ -4,6 +4,7 @@
 #include "playerwindow.h"
 #include "sessionbus.h"
 #include "testsettings.h"
+#include "windowaccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +72,7 @@ struct PasswordAttempt
 PasswordAttempt tryPassword(PlayerWindow *window, const QString &password)
 {
     PasswordAttempt attempt;
-    answerDialog(window->basicSettingsAction, [&](QDialog *dialog) {
+    answerDialog(parts(*window).basicSettingsAction(), [&](QDialog *dialog) {
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("defaultPlaybackPassword"));
         // Typed as one input: key events carry Latin-1 only.
         field->selectAll();
@@ -98,7 +99,7 @@ int runNoBusProbe(int argc, char **argv)
     const QString typed = argument.value(1);
     bool closed = false;
     QString error;
-    answerDialog(window.basicSettingsAction, [&](QDialog *dialog) {
+    answerDialog(parts(window).basicSettingsAction(), [&](QDialog *dialog) {
         auto *language = dialog->findChild<QComboBox *>(QStringLiteral("languageComboBox"));
         language->setCurrentIndex(language->findData(QStringLiteral("fr_FR")));
         dialog->findChild<QSpinBox *>(QStringLiteral("seekSecondsSpinBox"))->setValue(45);
@@ -111,9 +112,9 @@ int runNoBusProbe(int argc, char **argv)
         if (!closed && dialog->height() < dialog->heightForWidth(dialog->width()))
             error += QStringLiteral(" (cut off)");
     });
-    window.settings->sync();
-    std::printf("closed=%d language=%s seek=%d error=%s\n", int(closed), qPrintable(window.languageCode),
-                window.seekSeconds, error.toUtf8().constData());
+    parts(window).settings()->sync();
+    std::printf("closed=%d language=%s seek=%d error=%s\n", int(closed), qPrintable(parts(window).languageCode()),
+                parts(window).seekSeconds(), error.toUtf8().constData());
     return 0;
 }
 
@@ -165,7 +166,7 @@ private slots:
         QFETCH(int, tab);
         QFETCH(QString, title);
         QFETCH(QString, otherTitle);
-        QAction *action = basic ? window->basicSettingsAction : window->playbackSettingsAction;
+        QAction *action = basic ? parts(*window).basicSettingsAction() : parts(*window).playbackSettingsAction();
         QVERIFY(answerDialog(action, [&](QDialog *dialog) {
             auto *tabs = dialog->findChild<QTabWidget *>(QStringLiteral("settingsTabs"));
             QCOMPARE(tabs->currentIndex(), tab);
@@ -196,7 +197,7 @@ private slots:
     void preferencesApplyOnlyOnOk()
     {
         QFETCH(bool, accept);
-        QVERIFY(answerDialog(window->basicSettingsAction, [&](QDialog *dialog) {
+        QVERIFY(answerDialog(parts(*window).basicSettingsAction(), [&](QDialog *dialog) {
             auto *language = dialog->findChild<QComboBox *>(QStringLiteral("languageComboBox"));
             QCOMPARE(language->count(), PlayerWindow::supportedLanguages().size());
             QCOMPARE(language->currentData().toString(), QStringLiteral("en_US"));
@@ -211,19 +212,19 @@ private slots:
             dialog->findChild<QCheckBox *>(QStringLiteral("resumeCheckBox"))->setChecked(true);
             dialog->findChild<QSpinBox *>(QStringLiteral("seekSecondsSpinBox"))->setValue(45);
             // Nothing changes while the dialog is open.
-            QCOMPARE(window->languageCode, QStringLiteral("en_US"));
+            QCOMPARE(parts(*window).languageCode(), QStringLiteral("en_US"));
             press(dialog, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
             QVERIFY(dialog->isHidden());
         }));
 
         const QString language = accept ? QStringLiteral("fr_FR") : QStringLiteral("en_US");
-        QCOMPARE(window->languageCode, language);
-        QCOMPARE(window->basicSettingsAction->text(),
+        QCOMPARE(parts(*window).languageCode(), language);
+        QCOMPARE(parts(*window).basicSettingsAction()->text(),
                  PlayerWindow::languageStrings(language).value(QStringLiteral("menu.basicSettings")).toString());
-        QCOMPARE(window->seekSeconds, accept ? 45 : 30);
-        QCOMPARE(window->resumeEnabled, accept);
+        QCOMPARE(parts(*window).seekSeconds(), accept ? 45 : 30);
+        QCOMPARE(parts(*window).resumeEnabled(), accept);
 
-        window->settings->sync();
+        parts(*window).settings()->sync();
         QSettings stored(settingsPath, QSettings::IniFormat);
         QCOMPARE(stored.value(QStringLiteral("view/language")).toString(), language);
         QCOMPARE(stored.value(QStringLiteral("playback/seekSeconds"), 30).toInt(), accept ? 45 : 30);
@@ -257,10 +258,10 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, error);
         QFETCH(QString, stored);
-        QVERIFY(PasswordStore::save(window->settings, vcrypt::Passphrase(QStringLiteral("older-pass"))));
+        QVERIFY(PasswordStore::save(parts(*window).settings(), vcrypt::Passphrase(QStringLiteral("older-pass"))));
 
         // The field opens with the saved password.
-        QVERIFY(answerDialog(window->basicSettingsAction, [](QDialog *dialog) {
+        QVERIFY(answerDialog(parts(*window).basicSettingsAction(), [](QDialog *dialog) {
             QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("defaultPlaybackPassword"))->text(),
                      QStringLiteral("older-pass"));
         }));
@@ -268,8 +269,8 @@ private slots:
         const PasswordAttempt attempt = tryPassword(window.get(), password);
         QCOMPARE(attempt.closed, error.isEmpty());
         QCOMPARE(attempt.error, error);
-        QCOMPARE(PasswordStore::load(window->settings)->text(), stored);
-        QVERIFY(PasswordStore::save(window->settings, vcrypt::Passphrase()));
+        QCOMPARE(PasswordStore::load(parts(*window).settings())->text(), stored);
+        QVERIFY(PasswordStore::save(parts(*window).settings(), vcrypt::Passphrase()));
     }
 
     // The session keys list private containers: the file is its owner's
@@ -294,9 +295,9 @@ private slots:
             QCOMPARE(QFileInfo(path).permissions() & ~userBits, ownerOnly | QFile::ReadGroup | QFile::ReadOther);
         {
             PlayerWindow player(path);
-            player.settings->setValue(QStringLiteral("session/files"), QStringList{QStringLiteral("/private/a.lockclip")});
-            player.settings->sync();
-            QCOMPARE(player.settings->status(), QSettings::NoError);
+            parts(player).settings()->setValue(QStringLiteral("session/files"), QStringList{QStringLiteral("/private/a.lockclip")});
+            parts(player).settings()->sync();
+            QCOMPARE(parts(player).settings()->status(), QSettings::NoError);
         }
         QCOMPARE(QFileInfo(path).permissions() & ~userBits, ownerOnly);
     }
@@ -355,7 +356,7 @@ private slots:
             writeTestSettings(dir.path(), {{QStringLiteral("view/language"), code}}));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QVERIFY(answerDialog(window->basicSettingsAction, [&](QDialog *dialog) {
+        QVERIFY(answerDialog(parts(*window).basicSettingsAction(), [&](QDialog *dialog) {
             auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("defaultPlaybackPassword"));
             field->setText(QStringLiteral("abc"));
             press(dialog, QDialogButtonBox::Ok);
@@ -400,7 +401,7 @@ private slots:
         // Qt's Arabic translation turns the application right to left; the
         // dialogs still read left to right.
         QApplication::setLayoutDirection(Qt::RightToLeft);
-        QVERIFY(answerDialog(about ? window->aboutAction : window->instructionsAction, [&](QDialog *dialog) {
+        QVERIFY(answerDialog(about ? parts(*window).aboutAction() : parts(*window).instructionsAction(), [&](QDialog *dialog) {
             QCOMPARE(dialog->objectName(), objectName);
             QCOMPARE(dialog->windowTitle(), title);
             QCOMPARE(dialog->layoutDirection(), Qt::LeftToRight);
@@ -436,11 +437,11 @@ private slots:
         window->toggleFullScreen();
         QTRY_VERIFY(window->isFullScreen());
         window->hideControls();
-        QVERIFY(window->cursorHidden);
-        QVERIFY(answerDialog(settingsDialog ? window->playbackSettingsAction : window->aboutAction,
-                             [&](QDialog *) { QVERIFY(!window->cursorHidden); }));
-        QCOMPARE(window->cursorHidden, settingsDialog);
-        QCOMPARE(window->controls->isHidden(), settingsDialog);
+        QVERIFY(parts(*window).cursorHidden());
+        QVERIFY(answerDialog(settingsDialog ? parts(*window).playbackSettingsAction() : parts(*window).aboutAction(),
+                             [&](QDialog *) { QVERIFY(!parts(*window).cursorHidden()); }));
+        QCOMPARE(parts(*window).cursorHidden(), settingsDialog);
+        QCOMPARE(parts(*window).controls()->isHidden(), settingsDialog);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "testmedia.h"
 #include "testsettings.h"
 #include "videocanvas.h"
+#include "windowaccess.h"
 
 #include <QApplication>
 #include <QAudioOutput>
@@ -41,7 +42,7 @@ int runNoBackendProbe(int argc, char **argv)
     QApplication app(argc, argv);
     PlayerWindow window(QString::fromLocal8Bit(argv[2]));
     window.openFiles({QString::fromLocal8Bit(argv[3])}, false);
-    std::printf("available=%d status=%s\n", int(window.playbackPlayer->isAvailable()), qPrintable(window.statusKey));
+    std::printf("available=%d status=%s\n", int(window.playback()->isAvailable()), qPrintable(window.playback()->errorKey()));
     return 0;
 }
 
@@ -69,7 +70,7 @@ private:
     static bool loadPaused(PlayerWindow &w, const QString &file, qint64 positionMs)
     {
         w.openFiles({file}, false);
-        QMediaPlayer *player = w.playbackPlayer;
+        QMediaPlayer *player = w.playback()->mediaPlayer();
         if (!QTest::qWaitFor([player] { return player->isSeekable() && player->duration() > 0; }, 10000))
             return false;
         player->pause();
@@ -107,7 +108,7 @@ private slots:
         QVariantMap values;
         if (stored.isValid())
             values.insert(QStringLiteral("playback/seekSeconds"), stored);
-        QCOMPARE(window(values)->seekSeconds, expected);
+        QCOMPARE(parts(*window(values)).seekSeconds(), expected);
     }
 
     void timeFormats_data()
@@ -127,9 +128,9 @@ private slots:
         QFETCH(qint64, positionMs);
         QFETCH(QString, expected);
         auto w = window();
-        QCOMPARE(w->timeLabel->text(), QStringLiteral("00:00 / 00:00"));
+        QCOMPARE(parts(*w).timeLabel()->text(), QStringLiteral("00:00 / 00:00"));
         w->updateTime(positionMs);
-        QCOMPARE(w->timeLabel->text(), expected);
+        QCOMPARE(parts(*w).timeLabel()->text(), expected);
     }
 
     void arrowKeys_data()
@@ -164,11 +165,11 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QVERIFY(loadPaused(*w, clipNamed(clip), startMs));
-        const qint64 target = expectedMs < 0 ? w->playbackPlayer->duration() + expectedMs : expectedMs;
+        const qint64 target = expectedMs < 0 ? w->playback()->duration() + expectedMs : expectedMs;
 
-        QSignalSpy seeks(w->playbackPlayer, &QMediaPlayer::positionChanged);
+        QSignalSpy seeks(w->playback()->mediaPlayer(), &QMediaPlayer::positionChanged);
         QTest::keyClick(w.get(), Qt::Key(key));
-        QTRY_COMPARE(w->playbackPlayer->position(), target);
+        QTRY_COMPARE(w->playback()->position(), target);
         if (target == startMs)
             QVERIFY(seeks.isEmpty());
     }
@@ -177,26 +178,26 @@ private slots:
     {
         auto w = window();
         QVERIFY(loadPaused(*w, longClip, 0));
-        QSlider *slider = w->positionSlider;
-        QCOMPARE(slider->maximum(), int(w->playbackPlayer->duration()));
+        QSlider *slider = parts(*w).positionSlider();
+        QCOMPARE(slider->maximum(), int(w->playback()->duration()));
 
         // Dragging moves the label with the handle but does not seek.
         slider->setSliderDown(true);
         slider->setSliderPosition(20000);
-        QVERIFY(w->timeLabel->text().startsWith(QLatin1String("00:20 / ")));
-        QCOMPARE(w->playbackPlayer->position(), 0);
+        QVERIFY(parts(*w).timeLabel()->text().startsWith(QLatin1String("00:20 / ")));
+        QCOMPARE(w->playback()->position(), 0);
         // The player's own position does not pull the held handle back.
-        w->playbackPlayer->setPosition(3000);
-        QTRY_COMPARE(w->playbackPlayer->position(), 3000);
+        w->playback()->setPosition(3000);
+        QTRY_COMPARE(w->playback()->position(), 3000);
         QCOMPARE(slider->value(), 20000);
 
         slider->setSliderDown(false);
-        QTRY_COMPARE(w->playbackPlayer->position(), 20000);
+        QTRY_COMPARE(w->playback()->position(), 20000);
 
         // A click on the groove (a value change while not held) seeks at once.
         slider->setValue(10000);
-        QTRY_COMPARE(w->playbackPlayer->position(), 10000);
-        QTRY_VERIFY(w->timeLabel->text().startsWith(QLatin1String("00:10 / ")));
+        QTRY_COMPARE(w->playback()->position(), 10000);
+        QTRY_VERIFY(parts(*w).timeLabel()->text().startsWith(QLatin1String("00:10 / ")));
     }
 
     void mediaErrors_data()
@@ -221,18 +222,19 @@ private slots:
         auto w = window();
         w->show();
         QVERIFY(loadPaused(*w, shortClip, 1000));
-        w->statusKey = statusKey;
-        emit w->playbackPlayer->errorOccurred(QMediaPlayer::FormatError, errorString);
-        QCOMPARE(w->status->isVisible(), !shown.isEmpty());
+        if (!statusKey.isEmpty())
+            w->playback()->fail(statusKey);
+        emit w->playback()->mediaPlayer()->errorOccurred(QMediaPlayer::FormatError, errorString);
+        QCOMPARE(parts(*w).status()->isVisible(), !shown.isEmpty());
         if (!shown.isEmpty())
-            QCOMPARE(w->status->text(), shown);
+            QCOMPARE(parts(*w).status()->text(), shown);
         // The entry stays current and keeps its source.
-        QCOMPARE(w->playlistModel->currentRow(), 0);
-        QCOMPARE(w->playbackPlayer->source(), QUrl::fromLocalFile(shortClip));
+        QCOMPARE(w->playlist()->currentRow(), 0);
+        QCOMPARE(w->playback()->mediaPlayer()->source(), QUrl::fromLocalFile(shortClip));
         // The next entry hides the bubble again.
         w->playIndex(0, -1);
-        QVERIFY(!w->status->isVisible());
-        QVERIFY(w->statusDetail.isEmpty());
+        QVERIFY(!parts(*w).status()->isVisible());
+        QVERIFY(!w->playback()->hasError());
     }
 
     void undecodableFileShowsTheBackendMessage()
@@ -246,12 +248,12 @@ private slots:
         auto w = window();
         w->show();
         w->openFiles({broken}, false);
-        QTRY_VERIFY_WITH_TIMEOUT(w->status->isVisible(), 10000);
-        QVERIFY(!w->statusDetail.isEmpty());
-        QCOMPARE(w->status->text(), QStringLiteral("Playback failed: %1").arg(w->statusDetail));
+        QTRY_VERIFY_WITH_TIMEOUT(parts(*w).status()->isVisible(), 10000);
+        QVERIFY(!w->playback()->errorDetail().isEmpty());
+        QCOMPARE(parts(*w).status()->text(), QStringLiteral("Playback failed: %1").arg(w->playback()->errorDetail()));
         // Nothing plays any more, and the button says so.
-        QTRY_COMPARE(w->playbackPlayer->playbackState(), QMediaPlayer::StoppedState);
-        QCOMPARE(w->playButton->toolTip(), w->text(QStringLiteral("button.play")));
+        QTRY_COMPARE(w->playback()->state(), QMediaPlayer::StoppedState);
+        QCOMPARE(parts(*w).playButton()->toolTip(), w->text(QStringLiteral("button.play")));
     }
 
     void resumeClampOnLoad_data()
@@ -276,17 +278,17 @@ private slots:
         // position meant for the next one.
         auto w = window();
         w->openFiles({clipNamed(clip)}, false);
-        QTRY_VERIFY(w->playbackPlayer->duration() > 0);
+        QTRY_VERIFY(w->playback()->duration() > 0);
         w->playIndex(0, resumeMs);
-        QCOMPARE(w->resumePositionMs, resumeMs);
-        QSignalSpy frames(w->videoSurface->videoSink(), &QVideoSink::videoFrameChanged);
-        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
-        QCOMPARE(w->resumePositionMs, -1);
+        QCOMPARE(parts(*w).resumePositionMs(), resumeMs);
+        QSignalSpy frames(parts(*w).videoSurface()->videoSink(), &QVideoSink::videoFrameChanged);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->state(), QMediaPlayer::PlayingState, 10000);
+        QCOMPARE(parts(*w).resumePositionMs(), -1);
 
         // The first picture shown is the one at the resume point; FFmpeg's
         // backend may first show the frame just before it (the clips have
         // 25 frames a second).
-        const qint64 duration = w->playbackPlayer->duration();
+        const qint64 duration = w->playback()->duration();
         const qint64 target = expectedMs < 0 ? duration + expectedMs : expectedMs;
         QTRY_VERIFY(!frames.isEmpty());
         const qint64 shownMs = frames.first().first().value<QVideoFrame>().startTime() / 1000;
@@ -314,11 +316,11 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->openFiles({longClip}, false);
-        QTRY_VERIFY_WITH_TIMEOUT(w->videoSurface->currentFrame().isValid(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(parts(*w).videoSurface()->currentFrame().isValid(), 10000);
 
         // The 4:3 picture is centred in the wider canvas between dark bands.
         const QColor background(QStringLiteral("#03060b"));
-        QImage shot = w->videoSurface->grab().toImage();
+        QImage shot = parts(*w).videoSurface()->grab().toImage();
         const int middle = shot.height() / 2;
         QVERIFY(shot.width() > shot.height() * 4 / 3);
         QCOMPARE(shot.pixelColor(1, middle), background);
@@ -327,14 +329,14 @@ private slots:
 
         // Back to the empty state: no stale picture, no range, the placeholder.
         w->resetPlayback();
-        QVERIFY(!w->videoSurface->currentFrame().isValid());
-        shot = w->videoSurface->grab().toImage();
+        QVERIFY(!parts(*w).videoSurface()->currentFrame().isValid());
+        shot = parts(*w).videoSurface()->grab().toImage();
         QCOMPARE(shot.pixelColor(shot.width() / 2, middle), background);
-        QCOMPARE(w->positionSlider->maximum(), 0);
-        QCOMPARE(w->timeLabel->text(), QStringLiteral("00:00 / 00:00"));
-        QCOMPARE(w->playlistModel->currentRow(), -1);
-        QCOMPARE(w->playlist->currentIndex().row(), -1);
-        QCOMPARE(w->playlistModel->paths().size(), 1);
+        QCOMPARE(parts(*w).positionSlider()->maximum(), 0);
+        QCOMPARE(parts(*w).timeLabel()->text(), QStringLiteral("00:00 / 00:00"));
+        QCOMPARE(w->playlist()->currentRow(), -1);
+        QCOMPARE(parts(*w).playlistView()->currentIndex().row(), -1);
+        QCOMPARE(w->playlist()->paths().size(), 1);
     }
 
     void audioOnlyEntryShowsTheBackdrop()
@@ -345,69 +347,69 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->openFiles({song, longClip}, false);
-        QCOMPARE(w->playlistModel->paths().first(), song);
+        QCOMPARE(w->playlist()->paths().first(), song);
 
         // The sound plays over the backdrop, its name where the drop hint was, as plain text.
-        QTRY_COMPARE_WITH_TIMEOUT(w->playbackPlayer->playbackState(), QMediaPlayer::PlayingState, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->emptyState->isVisible(), 10000);
-        QVERIFY(!w->playbackPlayer->hasVideo());
-        QCOMPARE(w->dropTitle->text(), QStringLiteral("Evening &amp; <b>Song.m4a"));
-        QCOMPARE(w->dropTitle->textFormat(), Qt::PlainText);
-        QVERIFY(!w->dropHint->isVisible());
-        QCOMPARE(w->emptyState->geometry(), w->videoSurface->geometry());
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->state(), QMediaPlayer::PlayingState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(parts(*w).emptyState()->isVisible(), 10000);
+        QVERIFY(!w->playback()->hasVideo());
+        QCOMPARE(parts(*w).dropTitle()->text(), QStringLiteral("Evening &amp; <b>Song.m4a"));
+        QCOMPARE(parts(*w).dropTitle()->textFormat(), Qt::PlainText);
+        QVERIFY(!parts(*w).dropHint()->isVisible());
+        QCOMPARE(parts(*w).emptyState()->geometry(), parts(*w).videoSurface()->geometry());
         // The backdrop's gradient, not the canvas's black.
-        const QImage shot = w->grab(w->videoSurface->geometry()).toImage();
+        const QImage shot = w->grab(parts(*w).videoSurface()->geometry()).toImage();
         QVERIFY(shot.pixelColor(shot.width() / 2, shot.height() / 4) != QColor(QStringLiteral("#03060b")));
 
         // A video entry hides it again.
         w->playIndex(1, -1);
-        QTRY_VERIFY_WITH_TIMEOUT(w->videoSurface->currentFrame().isValid(), 10000);
-        QVERIFY(!w->emptyState->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(parts(*w).videoSurface()->currentFrame().isValid(), 10000);
+        QVERIFY(!parts(*w).emptyState()->isVisible());
 
         // Back at the empty state, it invites a drop again.
         w->resetPlayback();
-        QVERIFY(w->emptyState->isVisible());
-        QCOMPARE(w->dropTitle->text(), QStringLiteral("Drop media here to play"));
-        QVERIFY(w->dropHint->isVisible());
+        QVERIFY(parts(*w).emptyState()->isVisible());
+        QCOMPARE(parts(*w).dropTitle()->text(), QStringLiteral("Drop media here to play"));
+        QVERIFY(parts(*w).dropHint()->isVisible());
     }
 
     void volumeAndMute()
     {
         auto w = window();
-        QCOMPARE(w->audioOutput->volume(), 0.7f);
-        w->volumeButton->click();
-        QVERIFY(w->audioOutput->isMuted());
-        QCOMPARE(w->volumeButton->toolTip(), QStringLiteral("Unmute"));
+        QCOMPARE(w->playback()->volume(), 70);
+        parts(*w).volumeButton()->click();
+        QVERIFY(w->playback()->isMuted());
+        QCOMPARE(parts(*w).volumeButton()->toolTip(), QStringLiteral("Unmute"));
         // Moving the slider while muted unmutes.
-        w->volumeSlider->setValue(40);
-        QCOMPARE(w->audioOutput->volume(), 0.4f);
-        QVERIFY(!w->audioOutput->isMuted());
-        QCOMPARE(w->volumeButton->toolTip(), QStringLiteral("Mute"));
-        QCOMPARE(w->volumeButton->accessibleName(), QStringLiteral("Mute"));
+        parts(*w).volumeSlider()->setValue(40);
+        QCOMPARE(w->playback()->volume(), 40);
+        QVERIFY(!w->playback()->isMuted());
+        QCOMPARE(parts(*w).volumeButton()->toolTip(), QStringLiteral("Mute"));
+        QCOMPARE(parts(*w).volumeButton()->accessibleName(), QStringLiteral("Mute"));
     }
 
     void playPauseAndStop()
     {
         auto w = window();
-        QMediaPlayer *player = w->playbackPlayer;
+        QMediaPlayer *player = w->playback()->mediaPlayer();
         // Nothing to play: the button does nothing.
-        w->playButton->click();
+        parts(*w).playButton()->click();
         QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
-        QCOMPARE(w->playButton->toolTip(), QStringLiteral("Play (Space)"));
+        QCOMPARE(parts(*w).playButton()->toolTip(), QStringLiteral("Play (Space)"));
 
         w->openFiles({longClip}, false);
         QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
-        QCOMPARE(w->playButton->toolTip(), QStringLiteral("Pause (Space)"));
-        w->playButton->click();
+        QCOMPARE(parts(*w).playButton()->toolTip(), QStringLiteral("Pause (Space)"));
+        parts(*w).playButton()->click();
         QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
-        QCOMPARE(w->playButton->accessibleName(), QStringLiteral("Play (Space)"));
+        QCOMPARE(parts(*w).playButton()->accessibleName(), QStringLiteral("Play (Space)"));
 
         // Stop keeps the entry and its source; Play starts it again.
-        w->stopButton->click();
+        parts(*w).stopButton()->click();
         QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
-        QCOMPARE(w->playlistModel->currentRow(), 0);
+        QCOMPARE(w->playlist()->currentRow(), 0);
         QCOMPARE(player->source(), QUrl::fromLocalFile(longClip));
-        w->playButton->click();
+        parts(*w).playButton()->click();
         QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
     }
 
@@ -440,7 +442,7 @@ private slots:
         // machine whose graphics decode nothing, tens of MiB for nothing.
         auto w = window();
         w->openFiles({shortClip}, false);
-        QTRY_VERIFY_WITH_TIMEOUT(w->videoSurface->currentFrame().isValid(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(parts(*w).videoSurface()->currentFrame().isValid(), 10000);
         QFile maps(QStringLiteral("/proc/self/maps"));
         if (!maps.open(QIODevice::ReadOnly))
             QSKIP("no map of the process here");

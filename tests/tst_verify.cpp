@@ -8,6 +8,7 @@
 #include "testfiles.h"
 #include "testsettings.h"
 #include "vcrypt.h"
+#include "windowaccess.h"
 
 #include <QListView>
 #include <QProgressBar>
@@ -158,8 +159,8 @@ private slots:
         // Nothing written, nothing changed, the playlist as it was.
         QCOMPARE(entries(folder), QStringList{"clip.lockclip"});
         QVERIFY(readFile(container) == before);
-        QCOMPARE(w->playlistModel->paths(), QStringList{container});
-        QVERIFY(!w->busy);
+        QCOMPARE(w->playlist()->paths(), QStringList{container});
+        QVERIFY(!parts(*w).busy());
     }
 
     // A wrong passphrase is refused in the dialog, which stays open until
@@ -182,7 +183,7 @@ private slots:
         QCOMPARE(refusal.error, text("encrypted.authFailed"));
         QCOMPARE(refusal.field, QString());
         QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
-        QVERIFY(!w->busy);
+        QVERIFY(!parts(*w).busy());
     }
 
     // Cancel while the key is still being derived: the dialog waits for the
@@ -209,7 +210,7 @@ private slots:
         QCOMPARE(label, text("operation.cancelling"));
         QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
         QCOMPARE(entries(QFileInfo(container).absolutePath()), QStringList{"clip.lockclip"});
-        QVERIFY(!w->busy);
+        QVERIFY(!parts(*w).busy());
     }
 
     // Only containers are verified; the menu offers it for them alone.
@@ -225,7 +226,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(driver.done, 0);
         QVERIFY(driver.unexpected.isEmpty());
-        QVERIFY(!w->busy);
+        QVERIFY(!parts(*w).busy());
     }
 
     // The default playback password is tried first, without a word; only

@@ -10,6 +10,7 @@
 #include "playlistmodel.h"
 #include "vcrypt.h"
 #include "videocanvas.h"
+#include "windowaccess.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -125,8 +126,8 @@ bool makeMedia(const QString &directory, Media &media)
 // Plays the entry until it is a few seconds in.
 bool playTo(PlayerWindow &window, const QString &path, int atMs)
 {
-    window.playIndex(window.playlistModel->paths().indexOf(path), -1);
-    return waitFor([&] { return window.playbackPlayer->position() >= atMs; });
+    window.playIndex(window.playlist()->paths().indexOf(path), -1);
+    return waitFor([&] { return window.playback()->position() >= atMs; });
 }
 
 // Opens a modal dialog through open, saves it as it first shows, and closes it.
@@ -159,10 +160,10 @@ bool renderDialogs(PlayerWindow &window, const QString &code, const Media &media
     }) && ok;
     ok = saveDialog(output, prefix + QStringLiteral("open"), [&] { window.chooseFile(); }) && ok;
     ok = saveDialog(output, prefix + QStringLiteral("passphrase"), [&] {
-        window.playIndex(window.playlistModel->paths().indexOf(media.entries.at(3)), -1);
+        window.playIndex(window.playlist()->paths().indexOf(media.entries.at(3)), -1);
     }) && ok;
     ok = saveDialog(output, prefix + QStringLiteral("operation"), [&] {
-        window.processPlaylistFile(window.playlistModel->paths().indexOf(media.playing), true);
+        window.processPlaylistFile(window.playlist()->paths().indexOf(media.playing), true);
     }) && ok;
 
     // The progress dialog as a job shows it, for an output with a long name.
@@ -198,7 +199,7 @@ bool renderLanguage(const QString &code, const Media &media, const QString &work
     QElapsedTimer firstFrame;
     firstFrame.start();
     window.openFiles(media.entries, false);
-    if (!waitFor([&] { return window.videoSurface->currentFrame().isValid(); })) {
+    if (!waitFor([&] { return parts(window).videoSurface()->currentFrame().isValid(); })) {
         out() << code << ": no frame arrived" << Qt::endl;
         return false;
     }
@@ -208,8 +209,8 @@ bool renderLanguage(const QString &code, const Media &media, const QString &work
     settle();
     ok = save(&window, output, code + QStringLiteral("-playing")) && ok;
 
-    window.playIndex(window.playlistModel->paths().indexOf(media.damaged), -1);
-    if (!waitFor([&] { return window.status->isVisible(); })) {
+    window.playIndex(window.playlist()->paths().indexOf(media.damaged), -1);
+    if (!waitFor([&] { return parts(window).status()->isVisible(); })) {
         out() << code << ": the damaged file showed no error" << Qt::endl;
         return false;
     }
@@ -222,9 +223,9 @@ bool renderLanguage(const QString &code, const Media &media, const QString &work
     settle();
     // The pointer moves over the video: controls, panel and button come up.
     const QPointF at(200, 200);
-    QMouseEvent move(QEvent::MouseMove, at, window.videoSurface->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, at, parts(window).videoSurface()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
-    QCoreApplication::sendEvent(window.videoSurface, &move);
+    QCoreApplication::sendEvent(parts(window).videoSurface(), &move);
     settle();
     ok = save(&window, output, code + QStringLiteral("-fullscreen")) && ok;
     window.showNormal();

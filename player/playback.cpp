@@ -1,0 +1,195 @@
+#include "playback.h"
+
+#include "encrypteddevice.h"
+#include "errortext.h"
+#include "printablename.h"
+#include "vcrypt.h"
+
+#include <QAudioOutput>
+
+Playback::Playback(QObject *parent)
+    : QObject(parent), player(new QMediaPlayer(this)), audio(new QAudioOutput(this))
+{
+    player->setObjectName(QStringLiteral("playbackPlayer"));
+    audio->setVolume(float(currentVolume / 100.0));
+    player->setAudioOutput(audio);
+    decrypting.setPlayer(player);
+
+    connect(player, &QMediaPlayer::playbackStateChanged, this, &Playback::stateChanged);
+    connect(player, &QMediaPlayer::mediaStatusChanged, this, &Playback::mediaStatusChanged);
+    connect(player, &QMediaPlayer::positionChanged, this, &Playback::positionChanged);
+    connect(player, &QMediaPlayer::durationChanged, this, &Playback::durationChanged);
+    connect(player, &QMediaPlayer::seekableChanged, this, &Playback::seekableChanged);
+    connect(player, &QMediaPlayer::hasVideoChanged, this, &Playback::hasVideoChanged);
+    connect(audio, &QAudioOutput::mutedChanged, this, &Playback::mutedChanged);
+    connect(player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &errorString) { backendFailed(errorString); });
+}
+
+Playback::~Playback()
+{
+    // The player lets go of its source before the device that feeds it goes.
+    player->disconnect(this);
+    decrypting.deletePlayer();
+}
+
+void Playback::begin(const QString &title)
+{
+    decrypting.release();
+    clearError();
+    currentTitle = title;
+    emit mediaChanged();
+}
+
+void Playback::playFile(const QString &path)
+{
+    player->setSource(QUrl::fromLocalFile(path));
+}
+
+void Playback::playDevice(EncryptedDevice *device)
+{
+    decrypting.attach(device, this, [this](const QString &errorKey) {
+        // A chunk that fails its check while playing cannot be retried the
+        // way a passphrase can: it has its own words.
+        fail(errorKey == QLatin1String(vcrypt::error::auth) ? QStringLiteral("encrypted.damaged")
+                                                            : errortext::playbackTextKey(errorKey));
+    });
+}
+
+void Playback::unload()
+{
+    decrypting.release();
+    clearError();
+    if (currentTitle.isEmpty())
+        return;
+    currentTitle.clear();
+    emit mediaChanged();
+}
+
+bool Playback::hasSource() const
+{
+    return !player->source().isEmpty() || decrypting;
+}
+
+QUrl Playback::publicUrl() const
+{
+    const QUrl source = player->source();
+    return !decrypting && source.isLocalFile() ? source : QUrl();
+}
+
+bool Playback::isAvailable() const
+{
+    return player->isAvailable();
+}
+
+QMediaPlayer::PlaybackState Playback::state() const
+{
+    return player->playbackState();
+}
+
+QMediaPlayer::MediaStatus Playback::mediaStatus() const
+{
+    return player->mediaStatus();
+}
+
+bool Playback::hasVideo() const
+{
+    return player->hasVideo();
+}
+
+bool Playback::isSeekable() const
+{
+    return player->isSeekable();
+}
+
+qint64 Playback::position() const
+{
+    return player->position();
+}
+
+qint64 Playback::duration() const
+{
+    return player->duration();
+}
+
+void Playback::play()
+{
+    player->play();
+}
+
+void Playback::pause()
+{
+    player->pause();
+}
+
+void Playback::stop()
+{
+    player->stop();
+}
+
+void Playback::setPosition(qint64 positionMs)
+{
+    player->setPosition(positionMs);
+}
+
+void Playback::setVolume(int volume)
+{
+    const int bounded = qBound(0, volume, 100);
+    if (bounded != currentVolume) {
+        currentVolume = bounded;
+        audio->setVolume(float(bounded / 100.0));
+        emit volumeChanged(bounded);
+    }
+    setMuted(false);
+}
+
+bool Playback::isMuted() const
+{
+    return audio->isMuted();
+}
+
+void Playback::setMuted(bool muted)
+{
+    audio->setMuted(muted);
+}
+
+void Playback::fail(const QString &key)
+{
+    failureKey = key;
+    failureDetail.clear();
+    // The player keeps a failed device, which refuses further reads.
+    player->stop();
+    emit errorChanged();
+}
+
+void Playback::backendFailed(const QString &errorString)
+{
+    if (errorString.isEmpty())
+        return;
+    // A reason recorded by the encrypted playback wins over the backend's
+    // text, which may quote the medium's name. Without one, the passphrase
+    // was right and every chunk read so far was authentic: the backend's
+    // "could not open file" would send the user looking for a damaged
+    // container.
+    if (failureKey.isEmpty() && decrypting)
+        failureKey = QStringLiteral("encrypted.unplayable");
+    failureDetail = failureKey.isEmpty() ? vcrypt::printableName(errorString) : QString();
+    // The backend may stay in its playing state on a medium it cannot play;
+    // Play must be offered again.
+    player->stop();
+    emit errorChanged();
+}
+
+void Playback::clearError()
+{
+    if (!hasError())
+        return;
+    failureKey.clear();
+    failureDetail.clear();
+    emit errorChanged();
+}
+
+void Playback::setVideoSink(QVideoSink *sink)
+{
+    player->setVideoSink(sink);
+}
