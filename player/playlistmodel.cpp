@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QUrl>
 
@@ -142,12 +143,75 @@ QString PlaylistModel::currentName() const
 
 int PlaylistModel::nextRow() const
 {
-    return contains(current + 1) ? current + 1 : -1;
+    if (entries.isEmpty())
+        return -1;
+    if (shuffling && contains(current))
+        return shuffledNeighbour(true);
+    if (contains(current + 1))
+        return current + 1;
+    return repeatMode == Repeat::All ? 0 : -1;
 }
 
 int PlaylistModel::previousRow() const
 {
-    return current > 0 ? current - 1 : -1;
+    if (!contains(current))
+        return -1;
+    if (shuffling)
+        return shuffledNeighbour(false);
+    if (current > 0)
+        return current - 1;
+    return repeatMode == Repeat::All ? int(entries.size()) - 1 : -1;
+}
+
+int PlaylistModel::rowAfterEnd() const
+{
+    return repeatMode == Repeat::One && contains(current) ? current : nextRow();
+}
+
+int PlaylistModel::shuffledNeighbour(bool forward) const
+{
+    const auto before = [forward](quint32 a, quint32 b) { return forward ? a < b : a > b; };
+    const quint32 key = entries.at(current).shuffleKey;
+    int nearest = -1;
+    int wrap = -1; // the first (or last) of the whole order
+    for (int row = 0; row < entries.size(); ++row) {
+        if (row == current)
+            continue;
+        const quint32 other = entries.at(row).shuffleKey;
+        if (before(key, other) && (nearest < 0 || before(other, entries.at(nearest).shuffleKey)))
+            nearest = row;
+        if (wrap < 0 || before(other, entries.at(wrap).shuffleKey))
+            wrap = row;
+    }
+    if (nearest >= 0)
+        return nearest;
+    if (repeatMode != Repeat::All)
+        return -1;
+    // A list of one repeats that one.
+    return wrap >= 0 ? wrap : current;
+}
+
+void PlaylistModel::setRepeat(Repeat repeat)
+{
+    if (repeat == repeatMode)
+        return;
+    repeatMode = repeat;
+    emit repeatChanged(repeat);
+}
+
+void PlaylistModel::setShuffle(bool shuffle)
+{
+    if (shuffle == shuffling)
+        return;
+    shuffling = shuffle;
+    if (shuffling) {
+        for (Entry &entry : entries)
+            entry.shuffleKey = QRandomGenerator::global()->bounded(1u, 0xffffffffu);
+        // The order starts where the user is.
+        if (contains(current))
+            entries[current].shuffleKey = 0;
+    }
+    emit shuffleChanged(shuffle);
 }
 
 PlaylistModel::Addition PlaylistModel::addFiles(const QStringList &files, bool append)
@@ -226,7 +290,10 @@ void PlaylistModel::clear()
 
 PlaylistModel::Entry PlaylistModel::entryFor(const QString &path)
 {
-    return {path, EncryptedDevice::hasMarker(path), displayName(QFileInfo(path).fileName())};
+    // A new entry takes a random place in the shuffled order, after the
+    // current one.
+    return {path, EncryptedDevice::hasMarker(path), displayName(QFileInfo(path).fileName()),
+            QRandomGenerator::global()->bounded(1u, 0xffffffffu)};
 }
 
 QStringList PlaylistModel::expandFolders(const QStringList &paths, QStringList &emptyFolders)

@@ -7,13 +7,17 @@
 class QMimeData;
 
 // The playlist: its entries in order and the row that is current (the one
-// playing or loaded), or -1. It decides the order new files take and which
-// of them are already listed; what plays is the window's business.
+// playing or loaded), or -1. It decides the order new files take, which of
+// them are already listed, and which entry plays next (repeat and shuffle);
+// starting it is the window's business.
 class PlaylistModel : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
+    enum class Repeat { Off, One, All };
+    Q_ENUM(Repeat)
+
     // What one batch of files did to the list.
     struct Addition
     {
@@ -38,11 +42,20 @@ public:
     void setCurrentRow(int row);
     // The current entry's file name as it is shown; empty when none is current.
     QString currentName() const;
-    // The entries that play after and before the current one: the next at
-    // the end of a medium and on Next, the previous on Previous; -1 for none.
-    // The list does not wrap around.
+    // The entries that play after and before the current one on Next and
+    // Previous, in shuffled order when shuffling; -1 for none. The list wraps
+    // around only when it repeats as a whole.
     int nextRow() const;
     int previousRow() const;
+    // What plays when the current medium ends: itself again when repeating
+    // one, otherwise the next row.
+    int rowAfterEnd() const;
+
+    Repeat repeat() const { return repeatMode; }
+    void setRepeat(Repeat repeat);
+    bool shuffle() const { return shuffling; }
+    // Turning it on deals a new order that starts at the current entry.
+    void setShuffle(bool shuffle);
 
     // The files of a batch, in natural order of their names (clip2 before
     // clip10, case ignored), as absolute paths. Only existing files are
@@ -68,6 +81,8 @@ public:
 
 signals:
     void currentRowChanged(int row);
+    void repeatChanged(PlaylistModel::Repeat repeat);
+    void shuffleChanged(bool shuffle);
 
 private:
     // Per-entry state lives here.
@@ -76,9 +91,16 @@ private:
         QString path;
         bool container = false;
         QString name;
+        // The entry's place in the shuffled order: rows play by rising key.
+        quint32 shuffleKey = 0;
     };
     static Entry entryFor(const QString &path);
+    // The row whose shuffle key comes next after (or before) the current
+    // one's, wrapping around when the whole list repeats.
+    int shuffledNeighbour(bool forward) const;
 
     QList<Entry> entries;
     int current = -1;
+    Repeat repeatMode = Repeat::Off;
+    bool shuffling = false;
 };

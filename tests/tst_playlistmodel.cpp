@@ -210,28 +210,75 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("current");
+        QTest::addColumn<PlaylistModel::Repeat>("repeat");
         QTest::addColumn<int>("next");
         QTest::addColumn<int>("previous");
+        QTest::addColumn<int>("afterEnd");
 
-        QTest::newRow("empty") << 0 << -1 << -1 << -1;
-        QTest::newRow("nothing current") << 3 << -1 << 0 << -1;
-        QTest::newRow("first") << 3 << 0 << 1 << -1;
-        QTest::newRow("middle") << 3 << 1 << 2 << 0;
-        QTest::newRow("last: no wrap-around") << 3 << 2 << -1 << 1;
+        using R = PlaylistModel::Repeat;
+        QTest::newRow("empty") << 0 << -1 << R::Off << -1 << -1 << -1;
+        QTest::newRow("nothing current") << 3 << -1 << R::Off << 0 << -1 << 0;
+        QTest::newRow("first") << 3 << 0 << R::Off << 1 << -1 << 1;
+        QTest::newRow("middle") << 3 << 1 << R::Off << 2 << 0 << 2;
+        QTest::newRow("last: no wrap-around") << 3 << 2 << R::Off << -1 << 1 << -1;
+        QTest::newRow("repeat all wraps at the end") << 3 << 2 << R::All << 0 << 1 << 0;
+        QTest::newRow("repeat all wraps at the start") << 3 << 0 << R::All << 1 << 2 << 1;
+        QTest::newRow("repeat all, one entry") << 1 << 0 << R::All << 0 << 0 << 0;
+        // Next and Previous still move; only the end of a medium repeats it.
+        QTest::newRow("repeat one") << 3 << 2 << R::One << -1 << 1 << 2;
     }
 
     void nextAndPrevious()
     {
         QFETCH(int, count);
         QFETCH(int, current);
+        QFETCH(PlaylistModel::Repeat, repeat);
         QFETCH(int, next);
         QFETCH(int, previous);
+        QFETCH(int, afterEnd);
 
         PlaylistModel model;
         const QStringList names{"n0", "n1", "n2"};
         fill(model, names.mid(0, count), current);
+        model.setRepeat(repeat);
         QCOMPARE(model.nextRow(), next);
         QCOMPARE(model.previousRow(), previous);
+        QCOMPARE(model.rowAfterEnd(), afterEnd);
+    }
+
+    void shuffleVisitsEveryEntryOnce_data()
+    {
+        QTest::addColumn<PlaylistModel::Repeat>("repeat");
+        QTest::newRow("repeat off") << PlaylistModel::Repeat::Off;
+        QTest::newRow("repeat all") << PlaylistModel::Repeat::All;
+    }
+
+    void shuffleVisitsEveryEntryOnce()
+    {
+        QFETCH(PlaylistModel::Repeat, repeat);
+        PlaylistModel model;
+        QStringList names;
+        for (int i = 0; i < 12; ++i)
+            names << QStringLiteral("s%1").arg(i);
+        fill(model, names, 5);
+        model.setRepeat(repeat);
+        QSignalSpy toggles(&model, &PlaylistModel::shuffleChanged);
+        model.setShuffle(true);
+        QCOMPARE(toggles.size(), 1);
+
+        // From where the user is, Next goes through every other entry once.
+        QList<int> visited{5};
+        for (int next = model.nextRow(); next >= 0 && next != 5; next = model.nextRow()) {
+            QVERIFY2(!visited.contains(next), "an entry came twice");
+            const int before = model.currentRow();
+            model.setCurrentRow(next);
+            // Previous retraces the same order.
+            QCOMPARE(model.previousRow(), before);
+            visited << next;
+        }
+        QCOMPARE(visited.size(), names.size());
+        // Repeating the whole list starts its order again; otherwise it ends.
+        QCOMPARE(model.nextRow(), repeat == PlaylistModel::Repeat::All ? 5 : -1);
     }
 
     void rowData()
