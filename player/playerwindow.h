@@ -95,8 +95,6 @@ public:
     void updateBackdropText();
     void updateWindowTitle();
     static QToolButton *makeButton(const QString &iconName, const QString &toolTip, QWidget *parent);
-    // The dark palette and style sheet every dialog of the window shares.
-    static void applyDialogLook(QWidget *dialog);
 
     // --- full screen and the event filter (playerwindow_fullscreen.cpp)
     void revealControls();
@@ -145,11 +143,11 @@ public:
     // Encrypts a plain entry or decrypts a container entry into a new file
     // listed right after it.
     void processPlaylistFile(int index, bool encrypt);
-    // The passphrase of an operation; for decryption it is proven on the
-    // container, whose stored name is returned. False when cancelled. An
-    // empty title names the dialog after the operation.
+    // The passphrase of an operation: a new one for encryption; for
+    // decryption one proven on the container, whose stored name is returned.
+    // False when cancelled.
     bool askOperationPassword(const QString &path, bool encrypt, vcrypt::Passphrase &password,
-                              QString &originalName, const QString &title = QString());
+                              QString &originalName);
     static QString uniqueOutputPath(const QString &directory, const QString &fileName);
     void showOperationError(const QString &message);
 
