@@ -281,7 +281,7 @@ private:
 
     // --- verification
     // The default playback password when it opens the container, otherwise
-    // the one typed in the decryption dialog; false when cancelled.
+    // the one typed in the passphrase dialog; false when cancelled.
     bool askVerifyPassword(const QString &path, vcrypt::Passphrase &password);
 
     // --- language
