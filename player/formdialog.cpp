@@ -1,5 +1,6 @@
 #include "formdialog.h"
 
+#include "dialoglook.h"
 #include "passphrase.h"
 #include "widgettext.h"
 
@@ -10,6 +11,22 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+QVBoxLayout *makePassphraseForm(QDialog *dialog, const QString &objectName, const QString &title,
+                                const QString &prompt)
+{
+    dialog->setObjectName(objectName);
+    dialog->setLayoutDirection(Qt::LeftToRight);
+    dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(420);
+    applyDialogLook(dialog);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *promptLabel = new QLabel(prompt, dialog);
+    promptLabel->setWordWrap(true);
+    layout->addWidget(promptLabel);
+    return layout;
+}
 
 QLabel *makeErrorLine(const QString &objectName, const QString &text, QWidget *parent)
 {

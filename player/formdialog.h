@@ -5,6 +5,7 @@ class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QString;
+class QVBoxLayout;
 class QWidget;
 
 namespace vcrypt {
@@ -12,6 +13,12 @@ class Passphrase;
 }
 
 // Pieces shared by the window's form dialogs, so that they look and behave alike.
+
+// A passphrase form's frame: named and titled, left to right whatever the
+// interface language, wide enough for its prompt, in the dialogs' look; its
+// layout starts with the prompt.
+QVBoxLayout *makePassphraseForm(QDialog *dialog, const QString &objectName, const QString &title,
+                                const QString &prompt);
 
 // The red line of a form that explains why an entry was refused.
 QLabel *makeErrorLine(const QString &objectName, const QString &text, QWidget *parent);

@@ -102,8 +102,6 @@ public:
     // The backdrop's caption: the drop invitation, or the current entry's name.
     void updateBackdropText();
     static QToolButton *makeButton(const QString &iconName, const QString &toolTip, QWidget *parent);
-    // The dark palette and style sheet every dialog of the window shares.
-    static void applyDialogLook(QWidget *dialog);
 
     // --- full screen and the event filter (playerwindow_fullscreen.cpp)
     void revealControls();
@@ -152,11 +150,11 @@ public:
     // Encrypts a plain entry or decrypts a container entry into a new file
     // listed right after it.
     void processPlaylistFile(int index, bool encrypt);
-    // The passphrase of an operation; for decryption it is proven on the
-    // container, whose stored name is returned. False when cancelled. An
-    // empty title names the dialog after the operation.
+    // The passphrase of an operation: a new one for encryption; for
+    // decryption one proven on the container, whose stored name is returned.
+    // False when cancelled.
     bool askOperationPassword(const QString &path, bool encrypt, vcrypt::Passphrase &password,
-                              QString &originalName, const QString &title = QString());
+                              QString &originalName);
     static QString uniqueOutputPath(const QString &directory, const QString &fileName);
     void showOperationError(const QString &message);
 
@@ -289,7 +287,7 @@ private:
 
     // --- verification
     // The default playback password when it opens the container, otherwise
-    // the one typed in the decryption dialog; false when cancelled.
+    // the one typed in the passphrase dialog; false when cancelled.
     bool askVerifyPassword(const QString &path, vcrypt::Passphrase &password);
 
     // --- language

@@ -2,6 +2,8 @@
 // opening so that they always speak the current language.
 #include "playerwindow.h"
 
+#include "dialoglook.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>

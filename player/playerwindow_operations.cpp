@@ -1,34 +1,28 @@
 #include "playerwindow.h"
 
 #include "cryptoprogressdialog.h"
+#include "dialoglook.h"
 #include "encrypteddevice.h"
 #include "errortext.h"
-#include "formdialog.h"
+#include "newpassphrasedialog.h"
 #include "outputname.h"
+#include "passphrasedialog.h"
 #include "playlistmodel.h"
 #include "reader.h"
-#include "strengthline.h"
 #include "vcrypt.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QThreadPool>
-#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -68,77 +62,30 @@ void PlayerWindow::showMessage(QMessageBox::Icon icon, const QString &title, con
 }
 
 bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, vcrypt::Passphrase &password,
-                                        QString &originalName, const QString &title)
+                                        QString &originalName)
 {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("operationPasswordDialog"));
-    dialog.setLayoutDirection(Qt::LeftToRight);
-    dialog.setWindowTitle(!title.isEmpty() ? title
-                                           : text(encrypt ? QStringLiteral("playlist.encrypt")
-                                                          : QStringLiteral("playlist.decrypt")));
-    dialog.setMinimumWidth(420);
-    applyDialogLook(&dialog);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *prompt = new QLabel(
-        text(encrypt ? QStringLiteral("operation.encryptPrompt") : QStringLiteral("encrypted.prompt")), &dialog);
-    prompt->setWordWrap(true);
-    layout->addWidget(prompt);
-    auto *field = makePasswordField(QStringLiteral("operationPassword"), &dialog);
-    layout->addWidget(field);
-    QLineEdit *confirm = nullptr;
     const TextLookup lookup = [this](const QString &key) { return text(key); };
+    std::optional<vcrypt::Passphrase> answer;
     if (encrypt) {
-        layout->addWidget(makeStrengthLine(field, lookup, &dialog));
-        layout->addWidget(new QLabel(text(QStringLiteral("operation.confirmPassword")), &dialog));
-        confirm = makePasswordField(QStringLiteral("operationConfirmPassword"), &dialog);
-        layout->addWidget(confirm);
-    }
-    auto *error = makeErrorLine(QStringLiteral("operationPasswordError"), QString(), &dialog);
-    layout->addWidget(error);
-    auto *buttons = makeOkCancel(&dialog, text(QStringLiteral("common.ok")), text(QStringLiteral("common.cancel")));
-    layout->addWidget(buttons);
-
-    // OK closes the dialog only once the passphrase passed every check. The
-    // checks read the field in place and keep no copy, so that a refused
-    // passphrase stays there to be corrected and the one taken out is held
-    // by its passphrase alone.
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (const QString refused = vcrypt::passwordErrorKey(field->text()); !refused.isEmpty()) {
-            showFormError(error, text(encryptedErrorKey(refused)));
-            return;
-        }
-        if (confirm && confirm->text() != field->text()) {
-            showFormError(error, text(QStringLiteral("operation.passwordMismatch")));
-            return;
-        }
-        if (encrypt) {
-            // Allowed, since the rule allows it, but not by accident.
-            const PassphraseStrength strength = estimatePassphraseStrength(field->text());
-            if (strength.seconds < weakBelowSeconds && !confirmWeakPassphrase(strength, lookup, &dialog))
-                return;
-        }
-        vcrypt::Passphrase taken = takePassphrase(field);
-        if (!encrypt) {
-            // Proving the passphrase here keeps a wrong one from choosing an
-            // output or starting a job. A wrong one is gone from the field.
+        NewPassphraseDialog dialog(lookup, this);
+        answer = dialog.ask();
+    } else {
+        // Proving the passphrase here keeps a wrong one from choosing an
+        // output or starting a job.
+        const auto openReader = [&](const vcrypt::Passphrase &passphrase) {
             vcrypt::Reader reader;
-            const vcrypt::Result result = reader.open(path, taken);
-            if (!result.ok()) {
-                showFormError(error, text(encryptedErrorKey(result.errorKey)));
-                return;
-            }
-            originalName = reader.originalName();
-        }
-        password = std::move(taken);
-        dialog.accept();
-    });
-    field->setFocus(Qt::OtherFocusReason);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    // Whatever ended the dialog, no typed passphrase outlives it.
-    clearPasswordField(field);
-    if (confirm)
-        clearPasswordField(confirm);
-    return accepted;
+            const vcrypt::Result result = reader.open(path, passphrase);
+            if (result.ok())
+                originalName = reader.originalName();
+            return result;
+        };
+        PassphraseDialog dialog(path, text(QStringLiteral("playlist.decrypt")), lookup, openReader, this);
+        answer = dialog.ask();
+    }
+    if (!answer)
+        return false;
+    password = std::move(*answer);
+    return true;
 }
 
 QString PlayerWindow::chooseOutputPath(const QString &source, bool encrypt, const QString &originalName)

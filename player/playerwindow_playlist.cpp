@@ -1,6 +1,7 @@
 #include "playerwindow.h"
 
 #include "cinemabackdrop.h"
+#include "dialoglook.h"
 #include "encrypteddevice.h"
 #include "mediafiledialog.h"
 #include "playback.h"

@@ -3,12 +3,14 @@
 #include "encrypteddevice.h"
 #include "errortext.h"
 #include "outputname.h"
-#include "passwordstore.h"
+#include "passphrasedialog.h"
 #include "playlistmodel.h"
 #include "reader.h"
 #include "verify.h"
 
 #include <QLocale>
+
+#include <optional>
 
 namespace {
 
@@ -19,13 +21,14 @@ constexpr int namedDamagedChunks = 5;
 
 bool PlayerWindow::askVerifyPassword(const QString &path, vcrypt::Passphrase &password)
 {
-    vcrypt::Passphrase defaultPassword = PasswordStore::load(settings).value_or(vcrypt::Passphrase());
-    if (!defaultPassword.isEmpty() && vcrypt::Reader().open(path, defaultPassword).ok()) {
-        password = std::move(defaultPassword);
-        return true;
-    }
-    QString storedName;
-    return askOperationPassword(path, false, password, storedName, text(QStringLiteral("playlist.verify")));
+    PassphraseDialog dialog(
+        path, text(QStringLiteral("playlist.verify")), [this](const QString &key) { return text(key); },
+        [&path](const vcrypt::Passphrase &passphrase) { return vcrypt::Reader().open(path, passphrase); }, this);
+    std::optional<vcrypt::Passphrase> proven = dialog.askUnlessDefaultPasses(settings);
+    if (!proven)
+        return false;
+    password = std::move(*proven);
+    return true;
 }
 
 void PlayerWindow::verifyPlaylistFile(int index)

@@ -1,5 +1,6 @@
 #include "strengthline.h"
 
+#include "dialoglook.h"
 #include "vcrypt.h"
 
 #include <QLabel>
@@ -27,7 +28,7 @@ const LevelLook looks[] = {
 QLabel *makeStrengthLine(QLineEdit *field, const TextLookup &text, QWidget *parent)
 {
     auto *line = new QLabel(parent);
-    line->setObjectName(QStringLiteral("operationPasswordStrength"));
+    line->setObjectName(QStringLiteral("passphraseStrength"));
     line->setWordWrap(true);
     line->setTextFormat(Qt::PlainText);
     QObject::connect(field, &QLineEdit::textChanged, line, [line, text](const QString &typed) {
@@ -54,6 +55,7 @@ bool confirmWeakPassphrase(const PassphraseStrength &strength, const TextLookup 
                     QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("weakPassphraseConfirm"));
     box.setTextFormat(Qt::PlainText);
+    applyDialogLook(&box);
     QPushButton *useAnyway = box.addButton(text(QStringLiteral("strength.useAnyway")), QMessageBox::AcceptRole);
     // Enter keeps the dialog open: using a weak passphrase takes a deliberate choice.
     box.setDefaultButton(box.addButton(text(QStringLiteral("common.cancel")), QMessageBox::RejectRole));

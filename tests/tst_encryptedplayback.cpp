@@ -77,7 +77,7 @@ private:
     bool answer(QWidget *modal)
     {
         auto *dialog = qobject_cast<QDialog *>(modal);
-        if (!dialog || dialog->objectName() != QLatin1String("encryptedPasswordDialog"))
+        if (!dialog || dialog->objectName() != QLatin1String("passphraseDialog"))
             return false;
         ++dialogs;
         fill(dialog);
@@ -86,12 +86,12 @@ private:
 
     void fill(QDialog *dialog)
     {
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("encryptedPassword"));
-        auto *error = dialog->findChild<QLabel *>(QStringLiteral("encryptedError"));
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("passphrase"));
+        auto *error = dialog->findChild<QLabel *>(QStringLiteral("passphraseError"));
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
         QVERIFY(field && error && buttons);
         reason = error->text();
-        if (auto *name = dialog->findChild<QLabel *>(QStringLiteral("encryptedFileName")))
+        if (auto *name = dialog->findChild<QLabel *>(QStringLiteral("passphraseFileName")))
             fileName = name->text();
         QObject::connect(field, &QLineEdit::textChanged, [this](const QString &text) { fieldLeft = text; });
         for (const QString &attempt : std::as_const(attempts)) {

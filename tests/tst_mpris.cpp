@@ -44,9 +44,9 @@ class PassphraseAnswer
 {
     ModalWatcher watcher{[](QWidget *modal) {
         auto *dialog = qobject_cast<QDialog *>(modal);
-        if (!dialog || dialog->objectName() != QLatin1String("encryptedPasswordDialog"))
+        if (!dialog || dialog->objectName() != QLatin1String("passphraseDialog"))
             return false;
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("encryptedPassword"));
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("passphrase"));
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
         if (!field || !buttons)
             return false;

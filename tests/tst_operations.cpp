@@ -1,5 +1,6 @@
 #include "cryptoprogressdialog.h"
 #include "dialogdriver.h"
+#include "dialoglook.h"
 #include "encrypteddevice.h"
 #include "errortext.h"
 #include "errortextkeys.h"
@@ -107,7 +108,7 @@ private slots:
         for (const QString &expected : {QStringLiteral("a.bin.lockclip"), QStringLiteral("a.bin-1.lockclip")}) {
             QList<int> progress;
             DialogDriver driver;
-            driver.expect(QStringLiteral("operationPasswordDialog"),
+            driver.expect(QStringLiteral("newPassphraseDialog"),
                           [](QWidget *d) { typePassword(d, passphrase, passphrase); });
             driver.expect(QStringLiteral("cryptoProgressDialog"), [&](QWidget *d) {
                 auto *bar = d->findChild<QProgressBar *>(QStringLiteral("cryptoProgress"));
@@ -132,7 +133,7 @@ private slots:
         // the stored name a.bin is taken, so the plaintext becomes a-1.bin.
         Refusal refusal;
         DialogDriver driver;
-        driver.expect(QStringLiteral("operationPasswordDialog"), [&](QWidget *d) {
+        driver.expect(QStringLiteral("passphraseDialog"), [&](QWidget *d) {
             refusal = typeRefusedPassword(d, QStringLiteral("wrong-pass1"));
             typePassword(d, passphrase, QString());
         });
@@ -174,7 +175,7 @@ private slots:
         QVERIFY(QFile::remove(dir.filePath(folder + QStringLiteral("/gone.bin.lockclip"))));
 
         DialogDriver driver;
-        driver.expect(QStringLiteral("operationPasswordDialog"),
+        driver.expect(QStringLiteral("newPassphraseDialog"),
                       [](QWidget *d) { typePassword(d, passphrase, passphrase); });
         w->processPlaylistFile(source, true);
         QVERIFY(driver.unexpected.isEmpty());
@@ -230,7 +231,7 @@ private slots:
         QStringList fields;
         bool refusedEdits = false;
         DialogDriver driver;
-        driver.expect(QStringLiteral("operationPasswordDialog"), [&](QWidget *d) {
+        driver.expect(QStringLiteral("newPassphraseDialog"), [&](QWidget *d) {
             // The operation holds the playlist until it is over.
             w->clearPlaylist();
             w->openFiles({clip}, true);
@@ -279,7 +280,7 @@ private slots:
         CryptoProgressDialog dialog(&cancel, {QStringLiteral("Encrypt media"), QStringLiteral("Encrypting…"),
                                               QStringLiteral("Cancelling…"), QStringLiteral("Cancel")},
                                     output, nullptr);
-        PlayerWindow::applyDialogLook(&dialog);
+        applyDialogLook(&dialog);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY2(dialog.width() <= 640, qPrintable(QString::number(dialog.width())));
@@ -321,7 +322,7 @@ private slots:
         QString label;
         bool stayedOpen = false;
         DialogDriver driver;
-        driver.expect(QStringLiteral("operationPasswordDialog"),
+        driver.expect(QStringLiteral("newPassphraseDialog"),
                       [](QWidget *d) { typePassword(d, passphrase, passphrase); });
         // Pressed while the key is still being derived, long before the
         // job could commit its output.
@@ -397,7 +398,7 @@ private slots:
                 static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, through the public base
             };
         };
-        driver.expect(QStringLiteral("operationPasswordDialog"),
+        driver.expect(QStringLiteral("newPassphraseDialog"),
                       [](QWidget *d) { typePassword(d, passphrase, passphrase); });
         driver.expect(QStringLiteral("QFileDialog"), save(answer));
         if (!answer.isEmpty()) {
@@ -462,7 +463,7 @@ private slots:
             // A container asks for its passphrase as it is listed; not now.
             DialogDriver opening;
             if (!encrypt)
-                opening.expect(QStringLiteral("encryptedPasswordDialog"),
+                opening.expect(QStringLiteral("passphraseDialog"),
                                [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
             w->openFiles({source}, false);
             QCOMPARE(opening.done, encrypt ? 0 : 1);

@@ -95,9 +95,9 @@ private slots:
         QString style;
         QString afterErasing = QStringLiteral("not read");
         DialogDriver driver;
-        driver.expect(QStringLiteral("operationPasswordDialog"), [&](QWidget *d) {
-            auto *field = d->findChild<QLineEdit *>(QStringLiteral("operationPassword"));
-            auto *strength = d->findChild<QLabel *>(QStringLiteral("operationPasswordStrength"));
+        driver.expect(QStringLiteral("newPassphraseDialog"), [&](QWidget *d) {
+            auto *field = d->findChild<QLineEdit *>(QStringLiteral("passphrase"));
+            auto *strength = d->findChild<QLabel *>(QStringLiteral("passphraseStrength"));
             QTest::keyClicks(field, passphrase);
             shown = strength->text();
             shownLevel = strength->property("strength").toString();
@@ -143,7 +143,7 @@ private slots:
         bool openAfterCancel = false;
         QStringList fieldsAfterCancel;
         DialogDriver driver;
-        driver.expect(QStringLiteral("operationPasswordDialog"), [&](QWidget *d) {
+        driver.expect(QStringLiteral("newPassphraseDialog"), [&](QWidget *d) {
             dialog = d;
             typeAndPressOkLater(d, passphrase);
         });
@@ -183,7 +183,7 @@ private slots:
         QPointer<QWidget> dialog;
         bool stillOpen = false;
         DialogDriver driver;
-        driver.expect(QStringLiteral("operationPasswordDialog"), [&](QWidget *d) {
+        driver.expect(QStringLiteral("newPassphraseDialog"), [&](QWidget *d) {
             dialog = d;
             typeAndPressOkLater(d, QStringLiteral("abcd"));
         });
@@ -207,8 +207,8 @@ private:
     // than from inside the driver's step, so that the driver sees it.
     static void typeAndPressOkLater(QWidget *dialog, const QString &passphrase)
     {
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("operationPassword")), passphrase);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("operationConfirmPassword")), passphrase);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passphrase")), passphrase);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passphraseConfirmation")), passphrase);
         QTimer::singleShot(0, dialog, [dialog] { buttonsOf(dialog)->button(QDialogButtonBox::Ok)->click(); });
     }
 

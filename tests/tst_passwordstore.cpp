@@ -1,3 +1,4 @@
+#include "legacypassword.h"
 #include "passwordstore.h"
 #include "sessionbus.h"
 #include "testfiles.h"
@@ -16,17 +17,6 @@
 namespace {
 
 const QString testService = QStringLiteral("CinevaultTests");
-const QString legacyKey = QStringLiteral("crypto/defaultPlaybackPasswordEncoded");
-
-// The form in which an earlier version kept the password in the settings.
-QByteArray legacyValue(const QByteArray &bytes)
-{
-    const char key[4] = {'V', 'E', 'I', 'L'};
-    QByteArray scrambled = bytes;
-    for (qsizetype i = 0; i < scrambled.size(); ++i)
-        scrambled[i] = char(scrambled[i] ^ key[i % 4]);
-    return QByteArrayLiteral("veil1:") + scrambled.toBase64();
-}
 
 // What load gives, as text; a marker when it gives nothing.
 const QString notUtf8 = QStringLiteral("<not UTF-8>");

@@ -367,7 +367,7 @@ private slots:
         fill(*w, initial);
         // A container that plays asks for its passphrase: cancel the dialog.
         ModalWatcher cancelPassphrase([](QWidget *modal) {
-            if (modal->objectName() != QLatin1String("encryptedPasswordDialog"))
+            if (modal->objectName() != QLatin1String("passphraseDialog"))
                 return false;
             static_cast<QDialog *>(modal)->reject();
             return true;
@@ -471,10 +471,10 @@ private slots:
         QString shown;
         QString tip;
         ModalWatcher cancel([&](QWidget *modal) {
-            if (modal->objectName() != QLatin1String("encryptedPasswordDialog"))
+            if (modal->objectName() != QLatin1String("passphraseDialog"))
                 return false;
             width = modal->width();
-            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("encryptedFileName"))) {
+            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("passphraseFileName"))) {
                 shown = label->text();
                 tip = label->toolTip();
             }

@@ -57,7 +57,7 @@ private:
         window = std::make_unique<PlayerWindow>(writeTestSettings(dir.path()));
         // Listing a file plays it; its passphrase dialog is cancelled.
         DialogDriver driver;
-        driver.expect(QStringLiteral("encryptedPasswordDialog"),
+        driver.expect(QStringLiteral("passphraseDialog"),
                       [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
         window->openFiles({container}, false);
         return window.get();
@@ -125,9 +125,9 @@ private slots:
         QString title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         DialogDriver driver;
-        driver.expect(QStringLiteral("operationPasswordDialog"), [&](QWidget *d) {
+        driver.expect(QStringLiteral("passphraseDialog"), [&](QWidget *d) {
             passwordTitle = d->windowTitle();
-            asksConfirmation = d->findChild<QLineEdit *>(QStringLiteral("operationConfirmPassword")) != nullptr;
+            asksConfirmation = d->findChild<QLineEdit *>(QStringLiteral("passphraseConfirmation")) != nullptr;
             typePassword(d, passphrase, QString());
         });
         driver.expect(QStringLiteral("cryptoProgressDialog"), [&](QWidget *d) {
@@ -173,7 +173,7 @@ private slots:
 
         Refusal refusal;
         DialogDriver driver;
-        driver.expect(QStringLiteral("operationPasswordDialog"), [&](QWidget *d) {
+        driver.expect(QStringLiteral("passphraseDialog"), [&](QWidget *d) {
             refusal = typeRefusedPassword(d, QStringLiteral("wrong-pass1"));
             buttonsOf(d)->button(QDialogButtonBox::Cancel)->click();
         });
@@ -197,7 +197,7 @@ private slots:
         QString label;
         bool stayedOpen = false;
         DialogDriver driver;
-        driver.expect(QStringLiteral("operationPasswordDialog"),
+        driver.expect(QStringLiteral("passphraseDialog"),
                       [](QWidget *d) { typePassword(d, passphrase, QString()); });
         driver.expect(QStringLiteral("cryptoProgressDialog"), [&](QWidget *d) {
             buttonsOf(d)->button(QDialogButtonBox::Cancel)->click();
@@ -257,7 +257,7 @@ private slots:
         QString shown;
         DialogDriver driver;
         if (asks) {
-            driver.expect(QStringLiteral("operationPasswordDialog"),
+            driver.expect(QStringLiteral("passphraseDialog"),
                           [](QWidget *d) { typePassword(d, passphrase, QString()); });
         }
         driver.expect(QStringLiteral("cryptoProgressDialog"), [](QWidget *) {});

@@ -6,6 +6,7 @@
 //   cinevault-render [OUTPUT_DIRECTORY]
 // Needs ffmpeg for the generated clip. Prints how long the first frame took.
 #include "cryptoprogressdialog.h"
+#include "dialoglook.h"
 #include "playerwindow.h"
 #include "playlistmodel.h"
 #include "vcrypt.h"
@@ -176,7 +177,7 @@ bool renderDialogs(PlayerWindow &window, const QString &code, const Media &media
                                    window.text(QStringLiteral("operation.cancelling")),
                                    window.text(QStringLiteral("common.cancel"))},
                                   longOutput, &window);
-    PlayerWindow::applyDialogLook(&progress);
+    applyDialogLook(&progress);
     progress.show();
     settle();
     ok = save(&progress, output, prefix + QStringLiteral("progress")) && ok;

@@ -71,15 +71,15 @@ inline QDialogButtonBox *buttonsOf(QWidget *dialog)
 // Types the passphrase (and, for encryption, the confirmation) and presses OK.
 inline void typePassword(QWidget *dialog, const QString &password, const QString &confirmation)
 {
-    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("operationPassword")), password);
-    if (auto *confirm = dialog->findChild<QLineEdit *>(QStringLiteral("operationConfirmPassword")))
+    QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("passphrase")), password);
+    if (auto *confirm = dialog->findChild<QLineEdit *>(QStringLiteral("passphraseConfirmation")))
         QTest::keyClicks(confirm, confirmation);
     buttonsOf(dialog)->button(QDialogButtonBox::Ok)->click();
 }
 
 inline QString errorLine(QWidget *dialog)
 {
-    return dialog->findChild<QLabel *>(QStringLiteral("operationPasswordError"))->text();
+    return dialog->findChild<QLabel *>(QStringLiteral("passphraseError"))->text();
 }
 
 // What a passphrase dialog shows once it has refused a passphrase.
@@ -94,5 +94,5 @@ inline Refusal typeRefusedPassword(QWidget *dialog, const QString &password)
 {
     typePassword(dialog, password, QString());
     return {dialog->isVisible(), errorLine(dialog),
-            dialog->findChild<QLineEdit *>(QStringLiteral("operationPassword"))->text()};
+            dialog->findChild<QLineEdit *>(QStringLiteral("passphrase"))->text()};
 }

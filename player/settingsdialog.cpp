@@ -1,0 +1,139 @@
+#include "settingsdialog.h"
+
+#include "dialoglook.h"
+#include "errortext.h"
+#include "formdialog.h"
+#include "passwordstore.h"
+#include "vcrypt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A label followed by its field, on one line.
+QHBoxLayout *fieldRow(QLabel *label, QWidget *field)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(field);
+    return row;
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(Page page, const Preferences &current, const QList<Language> &languages,
+                               QSettings *store, const TextLookup &text, Apply apply, QWidget *parent)
+    : QDialog(parent)
+    , store(store)
+    , text(text)
+    , apply(std::move(apply))
+    , savedPassword(PasswordStore::load(store).value_or(vcrypt::Passphrase()))
+{
+    applyDialogLook(this);
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("settingsTabs"));
+
+    // Basic page: language, where operations write, default password.
+    auto *basicPage = new QWidget(tabs);
+    languageBox = new QComboBox(basicPage);
+    languageBox->setObjectName(QStringLiteral("languageComboBox"));
+    languageBox->setView(new QListView(languageBox));
+    for (const Language &language : languages) {
+        languageBox->addItem(language.nativeName, language.code);
+        if (language.code == current.language)
+            languageBox->setCurrentIndex(languageBox->count() - 1);
+    }
+    sameDirectory = new QCheckBox(text(QStringLiteral("settings.sameDirectory")), basicPage);
+    sameDirectory->setObjectName(QStringLiteral("sameDirectoryCheckBox"));
+    sameDirectory->setChecked(current.saveBesideSource);
+    password = makePasswordField(QStringLiteral("defaultPlaybackPassword"), basicPage);
+    password->setText(savedPassword.text());
+    auto *hint = new QLabel(text(QStringLiteral("settings.passwordHint")), basicPage);
+    hint->setWordWrap(true);
+    error = makeErrorLine(QStringLiteral("settingsError"), QString(), basicPage);
+
+    auto *basicLayout = new QVBoxLayout(basicPage);
+    basicLayout->addLayout(fieldRow(new QLabel(text(QStringLiteral("settings.language")), basicPage), languageBox));
+    basicLayout->addWidget(sameDirectory);
+    basicLayout->addWidget(new QLabel(text(QStringLiteral("settings.defaultPassword")), basicPage));
+    basicLayout->addWidget(password);
+    basicLayout->addWidget(hint);
+    basicLayout->addWidget(error);
+    basicLayout->addStretch();
+
+    // Playback page: session resume and the arrow-key step.
+    auto *playbackPage = new QWidget(tabs);
+    resume = new QCheckBox(text(QStringLiteral("settings.resume")), playbackPage);
+    resume->setObjectName(QStringLiteral("resumeCheckBox"));
+    resume->setChecked(current.resume);
+    seekStep = new QSpinBox(playbackPage);
+    seekStep->setObjectName(QStringLiteral("seekSecondsSpinBox"));
+    seekStep->setRange(1, 600);
+    seekStep->setValue(current.seekSeconds);
+
+    auto *playbackLayout = new QVBoxLayout(playbackPage);
+    playbackLayout->addWidget(resume);
+    playbackLayout->addLayout(fieldRow(new QLabel(text(QStringLiteral("settings.seekStep")), playbackPage), seekStep));
+    playbackLayout->addStretch();
+
+    tabs->addTab(basicPage, text(QStringLiteral("settings.basicTitle")));
+    tabs->addTab(playbackPage, text(QStringLiteral("settings.title")));
+    tabs->setCurrentIndex(page == BasicPage ? 0 : 1);
+    setWindowTitle(tabs->tabText(tabs->currentIndex()));
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { setWindowTitle(tabs->tabText(index)); });
+
+    auto *buttons = makeOkCancel(this, text(QStringLiteral("common.ok")), text(QStringLiteral("common.cancel")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::applyChosen);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+}
+
+SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::done(int result)
+{
+    clearPasswordField(password);
+    QDialog::done(result);
+}
+
+SettingsDialog::Preferences SettingsDialog::preferences() const
+{
+    return {languageBox->currentData().toString(), sameDirectory->isChecked(), resume->isChecked(),
+            seekStep->value()};
+}
+
+void SettingsDialog::applyChosen()
+{
+    // The password is read where it is typed, so that a refused one stays
+    // there to be corrected; the field is erased once the dialog is over.
+    const QString typed = password->text();
+    const bool passwordChanged = typed != savedPassword.text();
+    const QString refused = vcrypt::passwordErrorKey(typed);
+    if (passwordChanged && !typed.isEmpty() && !refused.isEmpty()) {
+        refuse(text(errortext::playbackTextKey(refused)));
+        return;
+    }
+    apply(preferences());
+    if (passwordChanged && !PasswordStore::save(store, vcrypt::Passphrase(typed))) {
+        refuse(text(QStringLiteral("settings.passwordStoreError")));
+        return;
+    }
+    accept();
+}
+
+void SettingsDialog::refuse(const QString &message)
+{
+    showFormError(error, message);
+    tabs->setCurrentIndex(0);
+}
