@@ -3,12 +3,13 @@
 #include "printablename.h"
 
 const char playerHelpText[] =
-    "usage: cinevault [--help | --version] [--] [FILE]\n"
+    "usage: cinevault [--help | --version] [--] [FILE...]\n"
     "\n"
-    "Plays FILE, a media file or an encrypted container, in a new playlist that\n"
+    "Plays the FILEs, media files or encrypted containers, in a new playlist that\n"
     "replaces any restored session. A container is recognised by its content,\n"
     "whatever its name, and its passphrase is asked for before it plays.\n"
-    "Further files are ignored.\n"
+    "While Cinevault is running, the FILEs join its playlist instead and the\n"
+    "first of them plays there.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
@@ -20,8 +21,7 @@ CommandLine parseCommandLine(const QStringList &words)
     bool optionsEnded = false;
     for (const QString &word : words) {
         if (optionsEnded || !word.startsWith(QLatin1Char('-')) || word == QLatin1String("-")) {
-            if (line.file.isEmpty())
-                line.file = word;
+            line.files << word;
         } else if (word == QLatin1String("--")) {
             optionsEnded = true;
         } else if (word == QLatin1String("-h") || word == QLatin1String("--help")) {

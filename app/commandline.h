@@ -8,12 +8,12 @@ struct CommandLine
 {
     enum Action { Run, Help, Version, Usage };
     Action action = Run;
-    QString file;    // Run: the one path to open; empty when none was given
+    QStringList files; // Run: the paths to open, in order; empty when none was given
     QString problem; // Usage: what was wrong, in one line
 };
 
 extern const char playerHelpText[];
 
-// Words are the arguments after the program's name. Only the first file is
-// kept; "--" ends the options so that a file may start with "-".
+// Words are the arguments after the program's name; "--" ends the options so
+// that a file may start with "-".
 CommandLine parseCommandLine(const QStringList &words);

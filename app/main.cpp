@@ -1,11 +1,13 @@
 #include "commandline.h"
 #include "identity.h"
+#include "instancechannel.h"
 #include "mprisbinding.h"
 #include "mprisservice.h"
 #include "playerwindow.h"
 #include "processprotection.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 
 #include <cstdio>
@@ -44,13 +46,26 @@ int main(int argc, char *argv[])
     // Ties the windows to the installed desktop entry (Wayland app id, docks).
     QGuiApplication::setDesktopFileName(QString::fromLatin1(CINEVAULT_APP_ID));
 
+    // A player of this user already running takes the files and raises itself.
+    QStringList files;
+    for (const QString &file : line.files)
+        files << QFileInfo(file).absoluteFilePath();
+    InstanceChannel instance;
+    if (instance.handOver(files))
+        return 0;
+
     // Declared after the application object, so it is destroyed first.
     PlayerWindow window;
     MprisService mpris(window.playback(), window.playlist());
     bindMediaControls(&mpris, &window);
+    QObject::connect(&instance, &InstanceChannel::filesReceived, &window, [&window](const QStringList &received) {
+        window.bringToFront();
+        if (!received.isEmpty())
+            window.addAndPlay(received);
+    });
     window.show();
-    // It replaces any restored session.
-    if (!line.file.isEmpty())
-        window.openFiles({line.file}, false);
+    // They replace any restored session.
+    if (!files.isEmpty())
+        window.openFiles(files, false);
     return app.exec();
 }

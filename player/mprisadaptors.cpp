@@ -104,6 +104,40 @@ void MprisPlayerAdaptor::setVolume(double volume)
     service->playback()->setVolume(qRound(qBound(0.0, volume, 1.0) * 100));
 }
 
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    switch (service->playlist()->repeat()) {
+    case PlaylistModel::Repeat::One:
+        return QStringLiteral("Track");
+    case PlaylistModel::Repeat::All:
+        return QStringLiteral("Playlist");
+    case PlaylistModel::Repeat::Off:
+        break;
+    }
+    return QStringLiteral("None");
+}
+
+void MprisPlayerAdaptor::setLoopStatus(const QString &status)
+{
+    // Anything else is not a loop status; it changes nothing.
+    if (status == QLatin1String("None"))
+        service->playlist()->setRepeat(PlaylistModel::Repeat::Off);
+    else if (status == QLatin1String("Track"))
+        service->playlist()->setRepeat(PlaylistModel::Repeat::One);
+    else if (status == QLatin1String("Playlist"))
+        service->playlist()->setRepeat(PlaylistModel::Repeat::All);
+}
+
+bool MprisPlayerAdaptor::shuffle() const
+{
+    return service->playlist()->shuffle();
+}
+
+void MprisPlayerAdaptor::setShuffle(bool shuffle)
+{
+    service->playlist()->setShuffle(shuffle);
+}
+
 qlonglong MprisPlayerAdaptor::position() const
 {
     return service->playback()->position() * usPerMs;
@@ -218,7 +252,8 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong p
 
 void MprisPlayerAdaptor::OpenUri(const QString &uri)
 {
-    // Like a file named on the command line: local files only, replace mode.
+    // Like a file opened while the player runs: local files only, added to
+    // the playlist and played.
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isLocalFile())
         return;

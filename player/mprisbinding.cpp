@@ -11,5 +11,5 @@ void bindMediaControls(MprisService *service, PlayerWindow *window)
     QObject::connect(service, &MprisService::playRowRequested, window,
                      [window](int row) { window->playIndex(row, -1); });
     QObject::connect(service, &MprisService::openRequested, window,
-                     [window](const QString &path) { window->openFiles({path}, false); });
+                     [window](const QString &path) { window->addAndPlay({path}); });
 }

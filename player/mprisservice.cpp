@@ -62,6 +62,8 @@ MprisService::MprisService(Playback *playback, PlaylistModel *playlist)
     connect(entries, &PlaylistModel::rowsInserted, this, changed);
     connect(entries, &PlaylistModel::rowsRemoved, this, changed);
     connect(entries, &PlaylistModel::modelReset, this, changed);
+    connect(entries, &PlaylistModel::repeatChanged, this, changed);
+    connect(entries, &PlaylistModel::shuffleChanged, this, changed);
     // Clients read the starting values; only changes are signalled.
     takeChanges();
 }

@@ -53,6 +53,11 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
     playlistVisible = settings->value(QStringLiteral("view/playlistVisible"), true).toBool();
 
     buildUi();
+    // The play order as it was left; anything else stored is no mode.
+    const int repeat = settings->value(QStringLiteral("playback/repeat"), 0).toInt();
+    if (repeat == int(PlaylistModel::Repeat::One) || repeat == int(PlaylistModel::Repeat::All))
+        playlistModel->setRepeat(PlaylistModel::Repeat(repeat));
+    playlistModel->setShuffle(settings->value(QStringLiteral("playback/shuffle"), false).toBool());
 
     nowPlaying = new Playback(this);
     nowPlaying->setVideoSink(videoSurface->videoSink());
@@ -84,6 +89,7 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
     QCoreApplication::instance()->installEventFilter(this);
 
     retranslateUi();
+    updateAdjacentButtons();
     if (resumeEnabled)
         restoreSession();
     QTimer::singleShot(0, this, &PlayerWindow::layoutOverlays);
@@ -123,6 +129,9 @@ void PlayerWindow::connectSignals()
     connect(playlistModel, &QAbstractItemModel::rowsInserted, playlistCount, refreshCount);
     connect(playlistModel, &QAbstractItemModel::rowsRemoved, playlistCount, refreshCount);
     connect(playlistModel, &QAbstractItemModel::modelReset, playlistCount, refreshCount);
+    connect(playlistModel, &QAbstractItemModel::rowsInserted, this, &PlayerWindow::updateAdjacentButtons);
+    connect(playlistModel, &QAbstractItemModel::rowsRemoved, this, &PlayerWindow::updateAdjacentButtons);
+    connect(playlistModel, &QAbstractItemModel::modelReset, this, &PlayerWindow::updateAdjacentButtons);
     connect(playlistModel, &PlaylistModel::currentRowChanged, this, &PlayerWindow::showCurrentRow);
     connect(playlistView, &QListView::customContextMenuRequested, this, &PlayerWindow::showPlaylistMenu);
     connect(addToPlaylistAction, &QAction::triggered, this, &PlayerWindow::addFiles);
@@ -130,6 +139,9 @@ void PlayerWindow::connectSignals()
     connect(playlistView, &QListView::doubleClicked, this,
             [this](const QModelIndex &index) { playIndex(index.row(), -1); });
     connect(&noticeTimer, &QTimer::timeout, playlistNotice, &QWidget::hide);
+    statusFlashTimer.setSingleShot(true);
+    statusFlashTimer.setInterval(1500);
+    connect(&statusFlashTimer, &QTimer::timeout, status, &QWidget::hide);
     connect(&fullScreenButtonFadeTimer, &QTimer::timeout, this, &PlayerWindow::updateFullScreenButtonFade);
 
     connect(&previewTimer, &QTimer::timeout, this, &PlayerWindow::requestPreviewFrame);
@@ -151,8 +163,19 @@ void PlayerWindow::connectSignals()
     connect(openButton, &QToolButton::clicked, this, &PlayerWindow::chooseFile);
     connect(playButton, &QToolButton::clicked, this, &PlayerWindow::togglePlayback);
     connect(stopButton, &QToolButton::clicked, nowPlaying, &Playback::stop);
+    connect(previousButton, &QToolButton::clicked, this, [this] { playAdjacent(false); });
+    connect(nextButton, &QToolButton::clicked, this, [this] { playAdjacent(true); });
+    connect(playlistModel, &PlaylistModel::currentRowChanged, this, &PlayerWindow::updateAdjacentButtons);
+    connect(playlistModel, &PlaylistModel::repeatChanged, this, [this](PlaylistModel::Repeat repeat) {
+        settings->setValue(QStringLiteral("playback/repeat"), int(repeat));
+        updateAdjacentButtons();
+    });
+    connect(playlistModel, &PlaylistModel::shuffleChanged, this, [this](bool shuffle) {
+        settings->setValue(QStringLiteral("playback/shuffle"), shuffle);
+        updateAdjacentButtons();
+    });
     connect(fullScreenButton, &QToolButton::clicked, this, &PlayerWindow::toggleFullScreen);
-    connect(volumeButton, &QToolButton::clicked, this, [this] { nowPlaying->setMuted(!nowPlaying->isMuted()); });
+    connect(volumeButton, &QToolButton::clicked, this, &PlayerWindow::toggleMute);
     connect(nowPlaying, &Playback::mutedChanged, this, &PlayerWindow::updateVolumeButton);
     // Moving the slider always unmutes, as every volume change does.
     connect(volumeSlider, &QSlider::valueChanged, nowPlaying, &Playback::setVolume);
@@ -301,7 +324,16 @@ void PlayerWindow::applyResumePosition()
 
 void PlayerWindow::playNextEntry()
 {
-    // After the last entry the player stays at the end.
-    if (const int next = playlistModel->nextRow(); next >= 0)
-        playIndex(next, -1);
+    // After the last entry, unless the list repeats, the player stays at the end.
+    const int next = playlistModel->rowAfterEnd();
+    if (next < 0)
+        return;
+    // The same entry again starts over without loading it (and asking for
+    // its passphrase) anew.
+    if (next == playlistModel->currentRow() && nowPlaying->hasSource()) {
+        nowPlaying->setPosition(0);
+        nowPlaying->play();
+        return;
+    }
+    playIndex(next, -1);
 }

@@ -18,6 +18,7 @@ class CinemaBackdrop;
 class EncryptedDevice;
 class PlaylistCardDelegate;
 class Playback;
+class PlayOrderMenu;
 class PlaylistModel;
 class VideoCanvas;
 class WindowOutline;
@@ -64,6 +65,10 @@ public:
 
     // --- playlist (playerwindow_playlist.cpp)
     void openFiles(const QStringList &paths, bool append);
+    // Files from outside a running player (a second start, the media
+    // controls, a single container dropped on the video): they join the
+    // list and the first of them plays. Held while a job runs, never lost.
+    void addAndPlay(const QStringList &paths);
     void playIndex(int index, qint64 positionMs);
     // Whether the file is there and can be opened for reading now.
     static bool isReadableFile(const QString &path);
@@ -91,6 +96,12 @@ public:
 
     // --- transport (playerwindow_transport.cpp)
     void togglePlayback();
+    // The playlist's next or previous entry (repeat and shuffle decide), if any.
+    void playAdjacent(bool forward);
+    // The volume in steps of volumeStep percent, and mute; both are said in
+    // the status bubble for a moment.
+    void stepVolume(int steps);
+    void toggleMute();
     void updateTime(qint64 positionMs);
     // The status bubble follows the playback error: "status.playbackFailed"
     // with its text.
@@ -234,6 +245,11 @@ private:
     void seekStep(bool forward);
     void updatePlayButton();
     void updateVolumeButton();
+    // Previous and Next are offered while the playlist has such an entry.
+    void updateAdjacentButtons();
+    // A short-lived message in the status bubble, unless it shows an error.
+    void flashStatus(const QString &message);
+    static constexpr int volumeStep = 5;
     // Sizes the status bubble to its message within area, the part of the
     // video that no other overlay needs.
     void placeStatus(const QRect &area);
@@ -263,6 +279,10 @@ private:
     // Sets busy for one job on a playlist entry; the guard clears it at its
     // end. The job's dialogs run under a ModalHold declared after it.
     QScopeGuard<std::function<void()>> beginPlaylistJob();
+    // Before a job on the entry at index: when it is the current one, its
+    // playback lets go of the file; the guard plays it on where it was, if
+    // it was playing.
+    QScopeGuard<std::function<void()>> releaseForJob(int index);
     // Beside the source, or as answered in the save dialog; empty when that
     // dialog was cancelled.
     QString chooseOutputPath(const QString &source, bool encrypt, const QString &originalName);
@@ -314,6 +334,8 @@ private:
     QToolButton *openButton = nullptr;
     QToolButton *playButton = nullptr;
     QToolButton *stopButton = nullptr;
+    QToolButton *previousButton = nullptr;
+    QToolButton *nextButton = nullptr;
     QToolButton *fullScreenButton = nullptr;
     QGraphicsOpacityEffect *fullScreenButtonOpacity = nullptr;
     QToolButton *windowCloseButton = nullptr;
@@ -335,6 +357,8 @@ private:
     QToolButton *volumeButton = nullptr;
     QTimer controlsHideTimer;
     QTimer noticeTimer;
+    // Hides a flashed status message.
+    QTimer statusFlashTimer;
     QSettings *settings = nullptr;
     QMenuBar *menuBar = nullptr;
     QMenu *viewMenu = nullptr;
@@ -347,6 +371,7 @@ private:
     QListView *playlistView = nullptr;
     PlaylistCardDelegate *playlistDelegate = nullptr;
     QAction *playlistAction = nullptr;
+    PlayOrderMenu *playOrderMenu = nullptr;
     QAction *playbackSettingsAction = nullptr;
     QAction *basicSettingsAction = nullptr;
     QAction *instructionsAction = nullptr;

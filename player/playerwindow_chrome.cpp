@@ -5,6 +5,7 @@
 #include "cinemabackdrop.h"
 #include "playback.h"
 #include "playlistcarddelegate.h"
+#include "playordermenu.h"
 #include "playlistmodel.h"
 #include "videocanvas.h"
 #include "widgettext.h"
@@ -243,7 +244,9 @@ void PlayerWindow::buildUi()
     controlsLayout->setContentsMargins(18, 11, 18, 11);
     controlsLayout->setSpacing(12);
     openButton = named(makeButton(QStringLiteral("open"), QString(), controls), "openButton");
+    previousButton = named(makeButton(QStringLiteral("previous"), QString(), controls), "previousButton");
     playButton = named(makeButton(QStringLiteral("play"), QString(), controls), "playButton");
+    nextButton = named(makeButton(QStringLiteral("next"), QString(), controls), "nextButton");
     stopButton = named(makeButton(QStringLiteral("stop"), QString(), controls), "stopButton");
     positionSlider = horizontalSlider("positionSlider", controls, 0);
 
@@ -273,7 +276,8 @@ void PlayerWindow::buildUi()
     volumeSlider = horizontalSlider("volumeSlider", controls, 100);
     volumeSlider->setValue(70);
     volumeSlider->setFixedWidth(68);
-    for (QWidget *widget : {static_cast<QWidget *>(openButton), static_cast<QWidget *>(playButton),
+    for (QWidget *widget : {static_cast<QWidget *>(openButton), static_cast<QWidget *>(previousButton),
+                            static_cast<QWidget *>(playButton), static_cast<QWidget *>(nextButton),
                             static_cast<QWidget *>(stopButton)})
         controlsLayout->addWidget(widget, 0);
     controlsLayout->addWidget(positionSlider, 1);
@@ -296,6 +300,8 @@ void PlayerWindow::buildUi()
     playlistAction = named(viewMenu->addAction(text(QStringLiteral("menu.playlist"))), "playlistAction");
     playlistAction->setCheckable(true);
     playlistAction->setChecked(playlistVisible);
+    viewMenu->addSeparator();
+    playOrderMenu = new PlayOrderMenu(playlistModel, viewMenu, [this](const QString &key) { return text(key); });
     viewMenu->addSeparator();
     addToPlaylistAction = named(viewMenu->addAction(text(QStringLiteral("playlist.add"))), "addToPlaylistAction");
     addToPlaylistAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));

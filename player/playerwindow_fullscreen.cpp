@@ -252,7 +252,24 @@ bool PlayerWindow::handlePlaybackKey(QKeyEvent *event)
         toggleFullScreen();
         return true;
     case Qt::Key_Space:
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaPause:
+    case Qt::Key_MediaTogglePlayPause:
         togglePlayback();
+        return true;
+    case Qt::Key_MediaStop:
+        nowPlaying->stop();
+        return true;
+    case Qt::Key_N:
+    case Qt::Key_MediaNext:
+        playAdjacent(true);
+        return true;
+    case Qt::Key_P:
+    case Qt::Key_MediaPrevious:
+        playAdjacent(false);
+        return true;
+    case Qt::Key_M:
+        toggleMute();
         return true;
     default:
         if (event->matches(QKeySequence::Open)) {
@@ -265,7 +282,13 @@ bool PlayerWindow::handlePlaybackKey(QKeyEvent *event)
 
 void PlayerWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (!handlePlaybackKey(event))
+    if (handlePlaybackKey(event))
+        return;
+    // Up and Down move through the playlist while it has the focus; here
+    // they change the volume.
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        stepVolume(event->key() == Qt::Key_Up ? 1 : -1);
+    else
         QWidget::keyPressEvent(event);
 }
 

@@ -4,6 +4,7 @@
 
 #include "playback.h"
 #include "playlistcarddelegate.h"
+#include "playordermenu.h"
 #include "playlistmodel.h"
 #include "widgettext.h"
 
@@ -84,6 +85,7 @@ void PlayerWindow::retranslateUi()
     viewMenu->setTitle(text(QStringLiteral("menu.view")));
     settingsMenu->setTitle(text(QStringLiteral("menu.settings")));
     playlistAction->setText(text(QStringLiteral("menu.playlist")));
+    playOrderMenu->retranslate();
     playbackSettingsAction->setText(text(QStringLiteral("menu.playbackSettings")));
     basicSettingsAction->setText(text(QStringLiteral("menu.basicSettings")));
     helpMenu->setTitle(text(QStringLiteral("menu.help")));
@@ -105,6 +107,8 @@ void PlayerWindow::retranslateUi()
     setTipAndName(openButton, text(QStringLiteral("button.open"))
                   .arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));
     setTipAndName(stopButton, text(QStringLiteral("button.stop")));
+    setTipAndName(previousButton, text(QStringLiteral("button.previous")));
+    setTipAndName(nextButton, text(QStringLiteral("button.next")));
     volumeSlider->setToolTip(text(QStringLiteral("button.volume")));
     // The texts that follow the playback and window state.
     updatePlayButton();

@@ -6,6 +6,7 @@
 #include "errortext.h"
 #include "newpassphrasedialog.h"
 #include "outputname.h"
+#include "playback.h"
 #include "passphrasedialog.h"
 #include "playlistmodel.h"
 #include "reader.h"
@@ -183,6 +184,27 @@ QScopeGuard<std::function<void()>> PlayerWindow::beginPlaylistJob()
     return QScopeGuard<std::function<void()>>([this] { busy = false; });
 }
 
+QScopeGuard<std::function<void()>> PlayerWindow::releaseForJob(int index)
+{
+    // Only the entry that plays (and is previewed) has devices open on the
+    // job's file; any other entry goes on playing.
+    const auto nothing = [] { return QScopeGuard<std::function<void()>>([] {}); };
+    if (index != playlistModel->currentRow())
+        return nothing();
+    const bool wasPlaying = nowPlaying->isPlaying();
+    const qint64 positionMs = nowPlaying->position();
+    const QString path = playlistModel->path(index);
+    resetPlayback();
+    if (!wasPlaying)
+        return nothing();
+    // After the job or its cancellation, the entry plays on from where it was.
+    return QScopeGuard<std::function<void()>>([this, path, positionMs] {
+        const int row = int(playlistModel->paths().indexOf(path));
+        if (row >= 0 && playlistModel->currentRow() < 0)
+            playIndex(row, positionMs);
+    });
+}
+
 void PlayerWindow::processPlaylistFile(int index, bool encrypt)
 {
     if (busy || !playlistModel->contains(index))
@@ -191,6 +213,8 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
     const bool readable = isReadableFile(path);
     if (readable && EncryptedDevice::hasMarker(path) == encrypt)
         return;
+    // Declared first so that it runs last, once the job is over.
+    const auto resume = releaseForJob(index);
     const auto job = beginPlaylistJob();
     const ModalHold hold(this);
     // A source that has gone is reported before anything is asked.
@@ -198,9 +222,6 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
         showOperationError(text(QStringLiteral("operation.readError")));
         return;
     }
-
-    // No open device may read a file that is being processed.
-    resetPlayback();
 
     vcrypt::Passphrase password;
     QString originalName;

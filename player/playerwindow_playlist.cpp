@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMediaPlayer>
 #include <QMenu>
+#include <QTimer>
 #include <QUrl>
 
 void PlayerWindow::openFiles(const QStringList &paths, bool append)
@@ -45,6 +46,31 @@ void PlayerWindow::openFiles(const QStringList &paths, bool append)
     }
 }
 
+void PlayerWindow::addAndPlay(const QStringList &paths)
+{
+    if (busy) {
+        QTimer::singleShot(250, this, [this, paths] { addAndPlay(paths); });
+        return;
+    }
+    const int count = playlistModel->rowCount();
+    openFiles(paths, true);
+    if (playlistModel->rowCount() > count) {
+        if (playlistModel->currentRow() != count)
+            playIndex(count, -1);
+        return;
+    }
+    // Listed already: that entry plays.
+    const QString canonical = QFileInfo(paths.value(0)).canonicalFilePath();
+    const QStringList listed = playlistModel->paths();
+    for (int row = 0; row < listed.size(); ++row) {
+        if (!canonical.isEmpty() && QFileInfo(listed.at(row)).canonicalFilePath() == canonical) {
+            if (row != playlistModel->currentRow())
+                playIndex(row, -1);
+            return;
+        }
+    }
+}
+
 bool PlayerWindow::isReadableFile(const QString &path)
 {
     QFile file(path);
@@ -62,11 +88,7 @@ bool PlayerWindow::dropFiles(const QMimeData *mime, const QPoint &globalPos)
     } else if (files.size() == 1 && playlistModel->rowCount() > 0 && EncryptedDevice::hasMarker(files.first())) {
         // A single container dropped on the video joins the list and plays at
         // once; the rest of the playlist stays.
-        const int count = playlistModel->rowCount();
-        const int previous = playlistModel->currentRow();
-        openFiles(files, true);
-        if (previous != -1 && playlistModel->rowCount() > count)
-            playIndex(count, -1);
+        addAndPlay(files);
     } else {
         openFiles(files, false);
     }

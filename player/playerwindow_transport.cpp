@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTextBoundaryFinder>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -43,6 +44,40 @@ void PlayerWindow::togglePlayback()
         nowPlaying->pause();
     else
         nowPlaying->play();
+}
+
+void PlayerWindow::playAdjacent(bool forward)
+{
+    const int row = forward ? playlistModel->nextRow() : playlistModel->previousRow();
+    if (row >= 0)
+        playIndex(row, -1);
+}
+
+void PlayerWindow::updateAdjacentButtons()
+{
+    previousButton->setEnabled(playlistModel->previousRow() >= 0);
+    nextButton->setEnabled(playlistModel->nextRow() >= 0);
+}
+
+void PlayerWindow::stepVolume(int steps)
+{
+    nowPlaying->setVolume(nowPlaying->volume() + steps * volumeStep);
+    flashStatus(text(QStringLiteral("status.volume")).arg(nowPlaying->volume()));
+}
+
+void PlayerWindow::toggleMute()
+{
+    nowPlaying->setMuted(!nowPlaying->isMuted());
+    flashStatus(nowPlaying->isMuted() ? text(QStringLiteral("status.muted"))
+                                      : text(QStringLiteral("status.volume")).arg(nowPlaying->volume()));
+}
+
+void PlayerWindow::flashStatus(const QString &message)
+{
+    if (nowPlaying->hasError() || !noticeKey.isEmpty())
+        return;
+    showStatusText(message);
+    statusFlashTimer.start();
 }
 
 void PlayerWindow::updateTime(qint64 positionMs)
@@ -105,6 +140,7 @@ void PlayerWindow::showPlaybackError()
     if (!nowPlaying->hasError())
         return;
     noticeKey.clear();
+    statusFlashTimer.stop();
     // A container stopped for its own reasons shows nothing of it any more.
     if (nowPlaying->device())
         videoSurface->clearFrame();
@@ -152,5 +188,6 @@ void PlayerWindow::placeStatus(const QRect &area)
 void PlayerWindow::hideStatus()
 {
     noticeKey.clear();
+    statusFlashTimer.stop();
     status->hide();
 }

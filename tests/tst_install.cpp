@@ -188,7 +188,7 @@ private slots:
     void desktopEntryOpensOneFile()
     {
         const QString entry = desktopEntry();
-        QVERIFY(entry.contains(QStringLiteral("\nExec=cinevault -- %f\n")));
+        QVERIFY(entry.contains(QStringLiteral("\nExec=cinevault -- %F\n")));
         QVERIFY(entry.contains(QStringLiteral("\nIcon=%1\n").arg(appId)));
         QVERIFY(entry.contains(QStringLiteral("\nCategories=AudioVideo;Audio;Video;Player;\n")));
         const QRegularExpression types(QStringLiteral("\nMimeType=([^\n]*)\n"));

@@ -6,6 +6,7 @@
 #include "mprisservice.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
+#include "playordermenu.h"
 #include "playlistmodel.h"
 #include "sessionbus.h"
 #include "testmedia.h"
@@ -414,15 +415,59 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PausedState, 10000);
     }
 
-    void openUriReplacesThePlaylist()
+    void openUriAddsAndPlays()
     {
         openClips();
-        call(playerInterface, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(clips.at(2)).toString()});
-        QTRY_COMPARE_WITH_TIMEOUT(window->playlist()->paths(), QStringList{clips.at(2)}, 10000);
+        const QStringList listed = window->playlist()->paths();
+        const QString extra = dir.filePath(QStringLiteral("d-extra.mp4"));
+        QVERIFY(QFile::exists(extra) || QFile::copy(clips.at(0), extra));
+        call(playerInterface, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(extra).toString()});
+        QTRY_COMPARE_WITH_TIMEOUT(window->playlist()->paths(), listed + QStringList{extra}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playlist()->currentRow(), int(listed.size()), 10000);
+        // A file listed already plays where it is.
+        call(playerInterface, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(clips.at(1)).toString()});
+        QTRY_COMPARE_WITH_TIMEOUT(window->playlist()->currentRow(), 1, 10000);
+        QCOMPARE(window->playlist()->paths(), listed + QStringList{extra});
         // Anything but a local file is refused.
         call(playerInterface, QStringLiteral("OpenUri"), {QStringLiteral("https://example.org/clip.mp4")});
         QTest::qWait(200);
-        QCOMPARE(window->playlist()->paths(), QStringList{clips.at(2)});
+        QCOMPARE(window->playlist()->paths(), listed + QStringList{extra});
+    }
+
+    void loopStatusAndShuffleFollowThePlaylist_data()
+    {
+        QTest::addColumn<QString>("loopStatus");
+        QTest::addColumn<PlaylistModel::Repeat>("repeat");
+        QTest::newRow("track") << "Track" << PlaylistModel::Repeat::One;
+        QTest::newRow("playlist") << "Playlist" << PlaylistModel::Repeat::All;
+        QTest::newRow("none") << "None" << PlaylistModel::Repeat::Off;
+    }
+
+    void loopStatusAndShuffleFollowThePlaylist()
+    {
+        QFETCH(QString, loopStatus);
+        QFETCH(PlaylistModel::Repeat, repeat);
+        openClips();
+        const auto set = [this](const QString &name, const QVariant &value) {
+            return call(propertiesInterface, QStringLiteral("Set"),
+                        {playerInterface, name, QVariant::fromValue(QDBusVariant(value))})
+                .type();
+        };
+        // Set from the bus, the playlist and its View menu follow.
+        QCOMPARE(set(QStringLiteral("LoopStatus"), loopStatus), QDBusMessage::ReplyMessage);
+        QCOMPARE(window->playlist()->repeat(), repeat);
+        QCOMPARE(set(QStringLiteral("Shuffle"), true), QDBusMessage::ReplyMessage);
+        QVERIFY(window->playlist()->shuffle());
+        QVERIFY(parts(*window).playOrderMenu()->shuffleAction()->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(log.announced(QStringLiteral("Shuffle"), true), 10000);
+        // Set in the window, the bus is told.
+        log.changes.clear();
+        parts(*window).playOrderMenu()->shuffleAction()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(log.announced(QStringLiteral("Shuffle"), false), 10000);
+        QCOMPARE(property(playerInterface, QStringLiteral("LoopStatus")).toString(), loopStatus);
+        // A status the interface does not know changes nothing.
+        set(QStringLiteral("LoopStatus"), QStringLiteral("Sometimes"));
+        QCOMPARE(window->playlist()->repeat(), repeat);
     }
 
     void withoutABusThePlayerRunsSilently()

@@ -6,6 +6,7 @@
 #include "errortextkeys.h"
 #include "formdialog.h"
 #include "modalwatcher.h"
+#include "playback.h"
 #include "playerwindow.h"
 #include "playlistmodel.h"
 #include "playlistroles.h"
@@ -100,7 +101,8 @@ private slots:
         const QString other = makeSource(QStringLiteral("roundtrip"), QStringLiteral("b.bin"), 1000);
         QVERIFY(!source.isEmpty() && !other.isEmpty());
         PlayerWindow *w = openWindow();
-        w->openFiles({source, other}, false);
+        // Listed, not played: no playback comes between the jobs.
+        w->playlist()->addFiles({source, other}, false);
         const QString folder = QFileInfo(source).absolutePath();
 
         // Twice: the second container takes the numbered name and lands
@@ -148,6 +150,60 @@ private slots:
 
     // An entry whose file has gone gives way to the new file of the same
     // path, which still lands right after its source.
+    void jobsKeepPlaybackGoing_data()
+    {
+        QTest::addColumn<bool>("onPlayingEntry");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("another entry") << false << false;
+        QTest::newRow("another entry, cancelled") << false << true;
+        QTest::newRow("the playing entry") << true << false;
+        QTest::newRow("the playing entry, cancelled") << true << true;
+    }
+
+    // A job on another entry leaves playback alone; one on the entry that
+    // plays lets go of its file and plays it on from where it was, after
+    // the job or its cancellation.
+    void jobsKeepPlaybackGoing()
+    {
+        QFETCH(bool, onPlayingEntry);
+        QFETCH(bool, cancelled);
+        const QString folder = dir.filePath(QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(folder));
+        // In this order in the list: the clip plays first.
+        const QString clip = makeClip(folder, QStringLiteral("a-playing.mp4"), 20);
+        QVERIFY(!clip.isEmpty());
+        const QString other = makeSource(QTest::currentDataTag(), QStringLiteral("b-other.bin"), 4096);
+        PlayerWindow *w = openWindow();
+        w->show();
+        w->openFiles({clip, other}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(w->playback()->isPlaying() && w->playback()->position() > 1500, 20000);
+        QSignalSpy switches(w->playback(), &Playback::mediaChanged);
+
+        DialogDriver driver;
+        driver.expect(QStringLiteral("newPassphraseDialog"), [cancelled](QWidget *d) {
+            if (cancelled)
+                qobject_cast<QDialog *>(d)->reject();
+            else
+                typePassword(d, passphrase, passphrase);
+        });
+        if (!cancelled)
+            driver.expect(QStringLiteral("cryptoProgressDialog"), [](QWidget *) {});
+        const qint64 before = w->playback()->position();
+        w->processPlaylistFile(onPlayingEntry ? 0 : 1, true);
+        QVERIFY(driver.unexpected.isEmpty());
+
+        QCOMPARE(w->playlist()->path(w->playlist()->currentRow()), clip);
+        QTRY_VERIFY_WITH_TIMEOUT(w->playback()->isPlaying(), 20000);
+        if (onPlayingEntry) {
+            QVERIFY(!switches.isEmpty());
+            // Resumed, not started over.
+            QTRY_VERIFY_WITH_TIMEOUT(w->playback()->position() >= before - 500, 20000);
+        } else {
+            QVERIFY(switches.isEmpty());
+            QVERIFY(w->playback()->position() >= before);
+        }
+    }
+
     void staleEntryGivesWay_data()
     {
         QTest::addColumn<QStringList>("listed"); // in playlist order; "gone.bin.lockclip" is deleted
@@ -250,11 +306,11 @@ private slots:
         QVERIFY(stayedOpen);
         QCOMPARE(error, text(errorKey.constData()));
         QCOMPARE(fields, (QStringList{password, confirmation}));
-        // Cancelled: nothing written, but playback was stopped for good.
+        // Cancelled: nothing written, and the entry that played plays on.
         QCOMPARE(QDir(QFileInfo(clip).absolutePath()).entryList(QDir::Files), QStringList{"clip.mp4"});
         QCOMPARE(w->playlist()->paths(), QStringList{clip});
-        QCOMPARE(w->playlist()->currentRow(), -1);
-        QCOMPARE(w->playback()->state(), QMediaPlayer::StoppedState);
+        QCOMPARE(w->playlist()->currentRow(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->state(), QMediaPlayer::PlayingState, 15000);
         QVERIFY(!parts(*w).busy());
     }
 

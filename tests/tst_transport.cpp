@@ -373,6 +373,74 @@ private slots:
         QVERIFY(parts(*w).dropHint()->isVisible());
     }
 
+    void playbackKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("said"); // in the status bubble; empty: nothing
+
+        QTest::newRow("up") << int(Qt::Key_Up) << 75 << false << 0 << "Volume 75%";
+        QTest::newRow("down") << int(Qt::Key_Down) << 65 << false << 0 << "Volume 65%";
+        QTest::newRow("mute") << int(Qt::Key_M) << 70 << true << 0 << "Muted";
+        QTest::newRow("next") << int(Qt::Key_N) << 70 << false << 1 << "";
+        QTest::newRow("media next") << int(Qt::Key_MediaNext) << 70 << false << 1 << "";
+        QTest::newRow("previous at the first") << int(Qt::Key_P) << 70 << false << 0 << "";
+    }
+
+    void playbackKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, volume);
+        QFETCH(bool, muted);
+        QFETCH(int, row);
+        QFETCH(QString, said);
+
+        auto w = window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->openFiles({longClip, shortClip}, false);
+        QTRY_VERIFY(w->playback()->isPlaying());
+        QTest::keyClick(w.get(), Qt::Key(key));
+        QCOMPARE(w->playback()->volume(), volume);
+        QCOMPARE(w->playback()->isMuted(), muted);
+        QCOMPARE(parts(*w).volumeSlider()->value(), volume);
+        QCOMPARE(w->playlist()->currentRow(), row);
+        QCOMPARE(parts(*w).status()->isVisible(), !said.isEmpty());
+        if (!said.isEmpty()) {
+            QCOMPARE(parts(*w).status()->text(), said);
+            // Said for a moment only.
+            QTRY_VERIFY(!parts(*w).status()->isVisible());
+        }
+    }
+
+    void nextAndPreviousButtonsAndRepeat()
+    {
+        auto w = window();
+        w->show();
+        w->openFiles({secondClip, shortClip}, false);
+        QTRY_VERIFY(w->playback()->isPlaying());
+        QToolButton *previous = parts(*w).previousButton();
+        QToolButton *next = parts(*w).nextButton();
+        QVERIFY(!previous->isEnabled() && next->isEnabled());
+        next->click();
+        QCOMPARE(w->playlist()->currentRow(), 1);
+        QVERIFY(previous->isEnabled() && !next->isEnabled());
+        // Repeating the whole list offers the first entry after the last.
+        w->playlist()->setRepeat(PlaylistModel::Repeat::All);
+        QVERIFY(next->isEnabled());
+        previous->click();
+        QCOMPARE(w->playlist()->currentRow(), 0);
+
+        // Repeating one: the one-second entry starts over when it ends.
+        w->playlist()->setRepeat(PlaylistModel::Repeat::One);
+        QTRY_VERIFY_WITH_TIMEOUT(w->playback()->position() > 500, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->playback()->position() < 300, 10000);
+        QCOMPARE(w->playlist()->currentRow(), 0);
+        QTRY_VERIFY(w->playback()->isPlaying());
+    }
+
     void volumeAndMute()
     {
         auto w = window();
