@@ -13,7 +13,15 @@ const char playerHelpText[] =
     "\n"
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
-    "  --             treat the next argument as a file even if it starts with -\n";
+    "  --             treat the next argument as a file even if it starts with -\n"
+    "\n"
+    "Keys in the player window:\n"
+    "  Space          play or pause (also the media keys)\n"
+    "  N, P           next or previous entry in the playlist\n"
+    "  Left, Right    skip back or forward (30 seconds unless changed)\n"
+    "  Up, Down       volume up or down by 5 %; M mutes or unmutes\n"
+    "  F, Esc         full screen on or off; Esc leaves it\n"
+    "  Ctrl+O         open files; Ctrl+Shift+O adds them to the playlist\n";
 
 CommandLine parseCommandLine(const QStringList &words)
 {
