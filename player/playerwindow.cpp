@@ -93,6 +93,9 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
     if (resumeEnabled)
         restoreSession();
     QTimer::singleShot(0, this, &PlayerWindow::layoutOverlays);
+    // The window's own keys (volume on Up and Down among them) work from the
+    // start; the list takes the arrows once it is clicked.
+    setFocus(Qt::OtherFocusReason);
 }
 
 PlayerWindow::~PlayerWindow()

@@ -249,6 +249,7 @@ private:
     void updateAdjacentButtons();
     // A short-lived message in the status bubble, unless it shows an error.
     void flashStatus(const QString &message);
+    void setFlashLook(bool flash);
     static constexpr int volumeStep = 5;
     // Sizes the status bubble to its message within area, the part of the
     // video that no other overlay needs.

@@ -73,6 +73,7 @@ QWidget#emptyState { background: transparent; }
 QLabel#dropTitle { color: #f0fcff; font-size: 24px; font-weight: 700; }
 QLabel#dropHint { color: #b4d5df; font-size: 13px; }
 QLabel#status { color: #ffe4e6; background: rgba(110,25,36,210); border-radius: 8px; padding: 8px 12px; }
+QLabel#status[flash="true"] { color: #eaf8ff; background: rgba(26,48,68,220); }
 QFrame#controls { background: #071e2d; border-top: 1px solid #477789; border-bottom: 0; border-bottom-left-radius: 18px; border-bottom-right-radius: 18px; }
 QToolButton { background: transparent; border: 1px solid transparent; border-radius: 8px; }
 QToolButton:hover { background: rgba(83,213,221,56); border-color: rgba(131,236,240,130); }

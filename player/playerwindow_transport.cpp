@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
 
@@ -77,6 +78,8 @@ void PlayerWindow::flashStatus(const QString &message)
     if (nowPlaying->hasError() || !noticeKey.isEmpty())
         return;
     showStatusText(message);
+    // A passing word, not a failure: it has the notices' colours.
+    setFlashLook(true);
     statusFlashTimer.start();
 }
 
@@ -150,8 +153,18 @@ void PlayerWindow::showPlaybackError()
     updatePlayButton();
 }
 
+void PlayerWindow::setFlashLook(bool flash)
+{
+    if (status->property("flash").toBool() == flash)
+        return;
+    status->setProperty("flash", flash);
+    status->style()->unpolish(status);
+    status->style()->polish(status);
+}
+
 void PlayerWindow::showStatusText(const QString &message)
 {
+    setFlashLook(false);
     status->setProperty("fullText", message);
     // As it is until the window has a video area to fit it in.
     status->setText(message);
