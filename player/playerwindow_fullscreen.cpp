@@ -399,6 +399,11 @@ bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
         fullScreenButtonActivity();
     if ((watched == this || watched == titleBar) && type == QEvent::Resize)
         layoutOverlays();
+    // The window's layout places the footer last, after the window, the title
+    // bar and the video have had their resize events: the docked bar, which
+    // lies over the footer, follows the footer's own move and resize.
+    if (watched == footerSlot && (type == QEvent::Move || type == QEvent::Resize))
+        layoutOverlays();
     if (type == QEvent::MouseMove && isFullScreen())
         revealControls();
     return QWidget::eventFilter(watched, event);

@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <memory>
 
@@ -70,6 +71,28 @@ private:
             return false;
         player->pause();
         return QTest::qWaitFor([player] { return player->playbackState() == QMediaPlayer::PausedState; });
+    }
+    // Empty when the bar lies inside room and every control it shows lies
+    // whole inside the bar, none squeezed below its least size; otherwise
+    // the first part that does not.
+    static QString notWhole(const QWidget *bar, const QRect &room)
+    {
+        const auto text = [](const QRect &r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        if (!room.contains(bar->geometry()))
+            return QStringLiteral("bar at %1 leaves %2").arg(text(bar->geometry()), text(room));
+        for (const QWidget *child : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisibleTo(bar))
+                continue;
+            const QSize least = child->minimumSizeHint().expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
+            if (!bar->rect().contains(child->geometry()) || child->width() < least.width()
+                || child->height() < least.height())
+                return QStringLiteral("%1 at %2 in a bar of %3x%4")
+                    .arg(child->objectName(), text(child->geometry()))
+                    .arg(bar->width()).arg(bar->height());
+        }
+        return QString();
     }
     static QList<QWidget *> stackingTopDown(PlayerWindow &w)
     {
@@ -109,6 +132,43 @@ private slots:
         QTRY_COMPARE(parts(*w).playlistNotice()->width(), 520);
         const QRect wide = parts(*w).videoSurface()->geometry();
         QCOMPARE(parts(*w).playlistNotice()->x(), (wide.left() + wide.right()) / 2 - 260);
+    }
+
+    // The docked bar lies over the footer with every control whole, at any
+    // size from the minimum up, whether the window manager sets the size at
+    // once or a dragged corner passes through many on the way.
+    void dockedBarLaysOutWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("steps");
+        for (const QSize size : {QSize(520, 320), QSize(521, 321), QSize(600, 380), QSize(760, 470),
+                                 QSize(900, 600), QSize(1160, 720), QSize(1500, 950)}) {
+            QTest::addRow("%dx%d at once", size.width(), size.height()) << size << 1;
+            QTest::addRow("%dx%d dragged", size.width(), size.height()) << size << 9;
+        }
+    }
+
+    void dockedBarLaysOutWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, steps);
+        auto w = shownWindow();
+        QVERIFY(w);
+        w->openFiles({clip}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->state(), QMediaPlayer::PlayingState, 10000);
+        // Through the native window, as the window manager resizes it.
+        const QSize start = w->size();
+        for (int step = 1; step <= steps; ++step) {
+            const QSize next = start + (size - start) * step / steps;
+            w->windowHandle()->resize(next);
+            QTRY_COMPARE(w->size(), next);
+        }
+        QApplication::processEvents();
+        QCOMPARE(parts(*w).controls()->geometry(), parts(*w).footerSlot()->geometry());
+        QCOMPARE(parts(*w).footerSlot()->geometry().bottom(), w->height() - 2);
+        const QString fault = notWhole(parts(*w).controls(), w->rect());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(parts(*w).openButton()->isVisible() && parts(*w).volumeSlider()->isVisible());
     }
 
     void fullScreenLayoutAndAutoHide()
