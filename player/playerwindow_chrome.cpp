@@ -254,7 +254,9 @@ void PlayerWindow::buildUi()
     playlistDelegate = new PlaylistCardDelegate(playlistView);
     playlistView->setItemDelegate(playlistDelegate);
     playlistView->setAlternatingRowColors(false);
-    playlistView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The selected card, with its accent, is the entry that plays, and only
+    // showCurrentRow selects; clicks and keys move the keyboard focus alone.
+    playlistView->setSelectionMode(QAbstractItemView::NoSelection);
     playlistView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     playlistView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     playlistView->verticalScrollBar()->setObjectName(QStringLiteral("playlistScrollBar"));
