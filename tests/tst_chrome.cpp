@@ -743,6 +743,42 @@ private slots:
         QCOMPARE(iconCentre == 0x82eaeb, encrypted);
     }
 
+    // A sound plays over the backdrop: its play symbol would say the entry
+    // is paused, so it shows only while the entry does not play.
+    void backdropTellsWhetherASoundPlays()
+    {
+        const QString tone = makeAudioClip(dir.path(), QStringLiteral("tone.m4a"), 20);
+        QVERIFY2(!tone.isEmpty(), "ffmpeg could not make the audio clip");
+        auto w = shownWindow();
+        QVERIFY(w);
+        QWidget *backdrop = parts(*w).emptyState();
+        const auto symbolShown = [backdrop] {
+            const QImage image = backdrop->grab().toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if ((image.pixel(x, y) & 0xffffff) == 0xc5fcfd)
+                        return true;
+            return false;
+        };
+        // Nothing loaded: the symbol invites a drop.
+        QVERIFY(symbolShown());
+
+        w->openFiles({tone}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->state(), QMediaPlayer::PlayingState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(backdrop->isVisible(), 10000);
+        QVERIFY(!w->playback()->hasVideo());
+        QVERIFY(!symbolShown());
+
+        parts(*w).playButton()->click();
+        QTRY_COMPARE(w->playback()->state(), QMediaPlayer::PausedState);
+        QVERIFY(backdrop->isVisible());
+        QVERIFY(symbolShown());
+
+        parts(*w).playButton()->click();
+        QTRY_COMPARE(w->playback()->state(), QMediaPlayer::PlayingState);
+        QVERIFY(!symbolShown());
+    }
+
     void backdropPlaySymbolIsClamped_data()
     {
         QTest::addColumn<QSize>("size");
