@@ -58,6 +58,22 @@ private:
         w->layoutOverlays();
         return w;
     }
+    // In full screen with the controls revealed, the video area as a screen
+    // of that size would give it.
+    std::unique_ptr<PlayerWindow> fullScreenOver(QSize screen, bool panelWanted)
+    {
+        auto w = shownWindow();
+        if (!w)
+            return nullptr;
+        parts(*w).playlistAction()->setChecked(panelWanted);
+        w->toggleFullScreen();
+        if (!parts(*w).playlistFloating())
+            return nullptr;
+        w->revealControls();
+        parts(*w).videoSurface()->setGeometry(QRect(QPoint(0, 0), screen));
+        w->layoutOverlays();
+        return w;
+    }
     static bool pointerBlank()
     {
         return QGuiApplication::overrideCursor()
@@ -193,7 +209,7 @@ private slots:
         QTRY_VERIFY(parts(*w).controls()->isVisible());
         QVERIFY(!pointerBlank());
         QVERIFY(parts(*w).playlistPanel()->isVisible() && parts(*w).fullScreenButton()->isVisible());
-        QVERIFY(!parts(*w).openButton()->isVisible() && !parts(*w).volumeSlider()->isVisible());
+        QVERIFY(!parts(*w).openButton()->isVisible() && parts(*w).volumeSlider()->isVisible());
         QVERIFY(parts(*w).playButton()->isVisible() && parts(*w).positionSlider()->isVisible());
         const QRect v = parts(*w).videoSurface()->geometry();
         const int panelWidth = v.width() <= 542 ? 180 : v.width() >= 840 ? 280 : v.width() / 3;
@@ -282,16 +298,9 @@ private slots:
         QFETCH(int, screenWidth);
         QFETCH(bool, panelWanted);
         QFETCH(int, barWidth);
-        auto w = shownWindow();
+        auto w = fullScreenOver(QSize(screenWidth, 900), panelWanted);
         QVERIFY(w);
-        parts(*w).playlistAction()->setChecked(panelWanted);
-        w->toggleFullScreen();
-        QTRY_VERIFY(parts(*w).playlistFloating());
-        w->revealControls();
         QCOMPARE(parts(*w).playlistPanel()->isVisible(), panelWanted);
-        // The video area as a screen of that width would give it.
-        parts(*w).videoSurface()->setGeometry(0, 0, screenWidth, 900);
-        w->layoutOverlays();
         const QRect v = parts(*w).videoSurface()->geometry();
         const QRect bar = parts(*w).controls()->geometry();
         QCOMPARE(bar.width(), barWidth);
@@ -306,6 +315,69 @@ private slots:
         } else {
             QCOMPARE(bar.left() - v.left(), v.right() - bar.right());
         }
+    }
+
+    // The floating bar holds the volume as the docked one does, every
+    // control whole at every screen size, beside the panel or alone.
+    void fullScreenBarHoldsTheVolume_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("panelWanted");
+        for (const QSize screen : {QSize(520, 360), QSize(640, 480), QSize(700, 500), QSize(800, 600),
+                                   QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080), QSize(3840, 2160)}) {
+            QTest::addRow("%dx%d with the panel", screen.width(), screen.height()) << screen << true;
+            QTest::addRow("%dx%d alone", screen.width(), screen.height()) << screen << false;
+        }
+    }
+
+    void fullScreenBarHoldsTheVolume()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(bool, panelWanted);
+        auto w = fullScreenOver(screen, panelWanted);
+        QVERIFY(w);
+        for (QWidget *shown : {static_cast<QWidget *>(parts(*w).playButton()), static_cast<QWidget *>(parts(*w).stopButton()),
+                               static_cast<QWidget *>(parts(*w).positionSlider()), static_cast<QWidget *>(parts(*w).timeLabel()),
+                               static_cast<QWidget *>(parts(*w).volumeButton()), static_cast<QWidget *>(parts(*w).volumeSlider())})
+            QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
+        QVERIFY(!parts(*w).openButton()->isVisible());
+        const QRect v = parts(*w).videoSurface()->geometry();
+        const QRect bar = parts(*w).controls()->geometry();
+        const QString fault = notWhole(parts(*w).controls(), v);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(bar.bottom(), v.bottom() - 18);
+        if (panelWanted)
+            QVERIFY(!bar.intersects(parts(*w).playlistPanel()->geometry()));
+    }
+
+    // In full screen the bar's volume is the one volume of playback.
+    void fullScreenVolumeIsThePlaybackVolume()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        w->toggleFullScreen();
+        QTRY_VERIFY(w->isFullScreen());
+        w->revealControls();
+        QSlider *slider = parts(*w).volumeSlider();
+        QVERIFY(slider->isVisible());
+        w->playback()->setVolume(35);
+        QCOMPARE(slider->value(), 35);
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 3, slider->height() / 2));
+        QVERIFY(slider->value() > 35);
+        QCOMPARE(w->playback()->volume(), slider->value());
+        parts(*w).volumeButton()->click();
+        QVERIFY(w->playback()->isMuted());
+        QCOMPARE(parts(*w).volumeButton()->toolTip(), QStringLiteral("Unmute"));
+
+        // Its held slider keeps the controls, as the position slider does.
+        parts(*w).controlsHideTimer().setInterval(30);
+        slider->setSliderDown(true);
+        w->revealControls();
+        QSignalSpy hideAttempts(&parts(*w).controlsHideTimer(), &QTimer::timeout);
+        QTRY_VERIFY(hideAttempts.count() >= 2);
+        QVERIFY(parts(*w).controls()->isVisible());
+        slider->setSliderDown(false);
+        QTRY_VERIFY(!parts(*w).controls()->isVisible());
     }
 
     void fullScreenKeys_data()
