@@ -221,6 +221,7 @@ void PlayerWindow::connectSignals()
     connect(nowPlaying, &Playback::stateChanged, this, [this] {
         updatePlayButton();
         updateFullScreenButtonFade();
+        emptyState->setPlaySymbolShown(!nowPlaying->isPlaying());
     });
     connect(nowPlaying, &Playback::errorChanged, this, &PlayerWindow::showPlaybackError);
     connect(nowPlaying, &Playback::mediaChanged, this, &PlayerWindow::updateWindowTitle);

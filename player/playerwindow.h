@@ -15,6 +15,7 @@
 #include <functional>
 
 class CinemaBackdrop;
+class ControlBarLayout;
 class EncryptedDevice;
 class PlaylistCardDelegate;
 class Playback;
@@ -324,6 +325,7 @@ private:
     QLabel *status = nullptr;
     QLabel *playlistNotice = nullptr;
     QFrame *controls = nullptr;
+    ControlBarLayout *controlsLayout = nullptr;
     QFrame *titleBar = nullptr;
     QWidget *footerSlot = nullptr;
     WindowOutline *windowOutline = nullptr;

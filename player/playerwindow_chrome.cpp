@@ -3,10 +3,11 @@
 #include "playerwindow.h"
 
 #include "cinemabackdrop.h"
+#include "controlbarlayout.h"
 #include "playback.h"
 #include "playlistcarddelegate.h"
-#include "playordermenu.h"
 #include "playlistmodel.h"
+#include "playordermenu.h"
 #include "videocanvas.h"
 #include "widgettext.h"
 #include "windowoutline.h"
@@ -194,7 +195,9 @@ void PlayerWindow::buildUi()
     playlistDelegate = new PlaylistCardDelegate(playlistView);
     playlistView->setItemDelegate(playlistDelegate);
     playlistView->setAlternatingRowColors(false);
-    playlistView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The selected card, with its accent, is the entry that plays, and only
+    // showCurrentRow selects; clicks and keys move the keyboard focus alone.
+    playlistView->setSelectionMode(QAbstractItemView::NoSelection);
     playlistView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     playlistView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     playlistView->verticalScrollBar()->setObjectName(QStringLiteral("playlistScrollBar"));
@@ -241,15 +244,15 @@ void PlayerWindow::buildUi()
 
     controls = named(new QFrame(this), "controls");
     controls->setAttribute(Qt::WA_StyledBackground);
-    auto *controlsLayout = new QHBoxLayout(controls);
-    controlsLayout->setContentsMargins(18, 11, 18, 11);
-    controlsLayout->setSpacing(12);
     openButton = named(makeButton(QStringLiteral("open"), QString(), controls), "openButton");
     previousButton = named(makeButton(QStringLiteral("previous"), QString(), controls), "previousButton");
     playButton = named(makeButton(QStringLiteral("play"), QString(), controls), "playButton");
     nextButton = named(makeButton(QStringLiteral("next"), QString(), controls), "nextButton");
     stopButton = named(makeButton(QStringLiteral("stop"), QString(), controls), "stopButton");
     positionSlider = horizontalSlider("positionSlider", controls, 0);
+    // Narrower, it could not be aimed at; the docked bar leaves it 106
+    // pixels at the window's least width, a narrow floating bar stacks.
+    positionSlider->setMinimumWidth(100);
 
     seekPreviewCard = named(new QFrame(this), "seekPreviewCard");
     seekPreviewCard->setAttribute(Qt::WA_StyledBackground);
@@ -277,14 +280,11 @@ void PlayerWindow::buildUi()
     volumeSlider = horizontalSlider("volumeSlider", controls, 100);
     volumeSlider->setValue(70);
     volumeSlider->setFixedWidth(68);
-    for (QWidget *widget : {static_cast<QWidget *>(openButton), static_cast<QWidget *>(previousButton),
-                            static_cast<QWidget *>(playButton), static_cast<QWidget *>(nextButton),
-                            static_cast<QWidget *>(stopButton)})
-        controlsLayout->addWidget(widget, 0);
-    controlsLayout->addWidget(positionSlider, 1);
-    controlsLayout->addWidget(timeLabel, 0);
-    controlsLayout->addWidget(volumeButton, 0);
-    controlsLayout->addWidget(volumeSlider, 0);
+    controlsLayout = new ControlBarLayout(controls, {openButton, previousButton, playButton, nextButton, stopButton}, positionSlider, timeLabel,
+                                          {volumeButton, volumeSlider});
+    controlsLayout->setContentsMargins(18, 11, 18, 11);
+    controlsLayout->setHorizontalSpacing(12);
+    controlsLayout->setVerticalSpacing(6);
 
     fullScreenButton = named(makeButton(QStringLiteral("fullscreen"), QString(), this), "fullScreenButton");
     fullScreenButtonOpacity = new QGraphicsOpacityEffect(fullScreenButton);
@@ -361,8 +361,11 @@ void PlayerWindow::layoutOverlays()
         // whenever the panel comes up with it, so the two never overlap.
         const int freeWidth = panelFloats && playlistVisible ? v.width() - panelWidth : v.width();
         const int w = std::clamp(freeWidth - 36, 0, 1100);
-        controls->setGeometry(v.left() + (freeWidth - w) / 2, v.bottom() - 81, w, 64);
+        // Too narrow for one row, the bar grows upwards by a second.
+        const int h = std::max(64, controlsLayout->arrange(w));
+        controls->setGeometry(v.left() + (freeWidth - w) / 2, v.bottom() - 17 - h, w, h);
     } else {
+        controlsLayout->arrange(footerSlot->width());
         controls->setGeometry(footerSlot->geometry());
     }
     // Beside the floating panel, not over its header.

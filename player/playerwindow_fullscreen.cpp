@@ -138,9 +138,9 @@ void PlayerWindow::syncFullScreenUi()
 
     updateWindowStateButtons();
 
-    for (QWidget *widget : {static_cast<QWidget *>(openButton), static_cast<QWidget *>(volumeButton),
-                            static_cast<QWidget *>(volumeSlider), static_cast<QWidget *>(controls)})
-        widget->setVisible(!full);
+    // The floating bar leaves out only the open button; the volume stays.
+    openButton->setVisible(!full);
+    controls->setVisible(!full);
     controlsHideTimer.stop();
     if (full) {
         playlistPanel->hide();
@@ -190,8 +190,8 @@ void PlayerWindow::revealControls()
 
 void PlayerWindow::hideControls()
 {
-    // The controls never hide while the slider is being dragged.
-    if (positionSlider->isSliderDown()) {
+    // The controls never hide while a slider is being dragged.
+    if (positionSlider->isSliderDown() || volumeSlider->isSliderDown()) {
         controlsHideTimer.start();
         return;
     }
@@ -421,6 +421,11 @@ bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == fullScreenButton && (type == QEvent::MouseMove || type == QEvent::Enter))
         fullScreenButtonActivity();
     if ((watched == this || watched == titleBar) && type == QEvent::Resize)
+        layoutOverlays();
+    // The window's layout places the footer last, after the window, the title
+    // bar and the video have had their resize events: the docked bar, which
+    // lies over the footer, follows the footer's own move and resize.
+    if (watched == footerSlot && (type == QEvent::Move || type == QEvent::Resize))
         layoutOverlays();
     if (type == QEvent::MouseMove && isFullScreen())
         revealControls();

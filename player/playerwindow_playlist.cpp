@@ -187,9 +187,12 @@ void PlayerWindow::removeEntry(int row)
 
 void PlayerWindow::showCurrentRow()
 {
-    // The selection marks the current entry; the keyboard may move it away.
-    playlistView->selectionModel()->setCurrentIndex(playlistModel->index(playlistModel->currentRow()),
-                                                QItemSelectionModel::ClearAndSelect);
+    // The selection, and with it the card accent, marks the current entry;
+    // the keyboard focus starts there. Set through the view, the focus stays
+    // where it is put, even on no row, when the list gets the focus back.
+    const QModelIndex current = playlistModel->index(playlistModel->currentRow());
+    playlistView->setCurrentIndex(current);
+    playlistView->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
 }
 
 void PlayerWindow::showPlaylistMenu(const QPoint &pos)

@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <memory>
 
@@ -57,6 +58,22 @@ private:
         w->layoutOverlays();
         return w;
     }
+    // In full screen with the controls revealed, the video area as a screen
+    // of that size would give it.
+    std::unique_ptr<PlayerWindow> fullScreenOver(QSize screen, bool panelWanted)
+    {
+        auto w = shownWindow();
+        if (!w)
+            return nullptr;
+        parts(*w).playlistAction()->setChecked(panelWanted);
+        w->toggleFullScreen();
+        if (!parts(*w).playlistFloating())
+            return nullptr;
+        w->revealControls();
+        parts(*w).videoSurface()->setGeometry(QRect(QPoint(0, 0), screen));
+        w->layoutOverlays();
+        return w;
+    }
     static bool pointerBlank()
     {
         return QGuiApplication::overrideCursor()
@@ -70,6 +87,28 @@ private:
             return false;
         player->pause();
         return QTest::qWaitFor([player] { return player->playbackState() == QMediaPlayer::PausedState; });
+    }
+    // Empty when the bar lies inside room and every control it shows lies
+    // whole inside the bar, none squeezed below its least size; otherwise
+    // the first part that does not.
+    static QString notWhole(const QWidget *bar, const QRect &room)
+    {
+        const auto text = [](const QRect &r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        if (!room.contains(bar->geometry()))
+            return QStringLiteral("bar at %1 leaves %2").arg(text(bar->geometry()), text(room));
+        for (const QWidget *child : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisibleTo(bar))
+                continue;
+            const QSize least = child->minimumSizeHint().expandedTo(child->minimumSize()).boundedTo(child->maximumSize());
+            if (!bar->rect().contains(child->geometry()) || child->width() < least.width()
+                || child->height() < least.height())
+                return QStringLiteral("%1 at %2 in a bar of %3x%4")
+                    .arg(child->objectName(), text(child->geometry()))
+                    .arg(bar->width()).arg(bar->height());
+        }
+        return QString();
     }
     static QList<QWidget *> stackingTopDown(PlayerWindow &w)
     {
@@ -111,6 +150,43 @@ private slots:
         QCOMPARE(parts(*w).playlistNotice()->x(), (wide.left() + wide.right()) / 2 - 260);
     }
 
+    // The docked bar lies over the footer with every control whole, at any
+    // size from the minimum up, whether the window manager sets the size at
+    // once or a dragged corner passes through many on the way.
+    void dockedBarLaysOutWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("steps");
+        for (const QSize size : {QSize(520, 320), QSize(521, 321), QSize(600, 380), QSize(760, 470),
+                                 QSize(900, 600), QSize(1160, 720), QSize(1500, 950)}) {
+            QTest::addRow("%dx%d at once", size.width(), size.height()) << size << 1;
+            QTest::addRow("%dx%d dragged", size.width(), size.height()) << size << 9;
+        }
+    }
+
+    void dockedBarLaysOutWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, steps);
+        auto w = shownWindow();
+        QVERIFY(w);
+        w->openFiles({clip}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->state(), QMediaPlayer::PlayingState, 10000);
+        // Through the native window, as the window manager resizes it.
+        const QSize start = w->size();
+        for (int step = 1; step <= steps; ++step) {
+            const QSize next = start + (size - start) * step / steps;
+            w->windowHandle()->resize(next);
+            QTRY_COMPARE(w->size(), next);
+        }
+        QApplication::processEvents();
+        QCOMPARE(parts(*w).controls()->geometry(), parts(*w).footerSlot()->geometry());
+        QCOMPARE(parts(*w).footerSlot()->geometry().bottom(), w->height() - 2);
+        const QString fault = notWhole(parts(*w).controls(), w->rect());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY(parts(*w).openButton()->isVisible() && parts(*w).volumeSlider()->isVisible());
+    }
+
     void fullScreenLayoutAndAutoHide()
     {
         auto w = shownWindow();
@@ -133,7 +209,7 @@ private slots:
         QTRY_VERIFY(parts(*w).controls()->isVisible());
         QVERIFY(!pointerBlank());
         QVERIFY(parts(*w).playlistPanel()->isVisible() && parts(*w).fullScreenButton()->isVisible());
-        QVERIFY(!parts(*w).openButton()->isVisible() && !parts(*w).volumeSlider()->isVisible());
+        QVERIFY(!parts(*w).openButton()->isVisible() && parts(*w).volumeSlider()->isVisible());
         QVERIFY(parts(*w).playButton()->isVisible() && parts(*w).positionSlider()->isVisible());
         const QRect v = parts(*w).videoSurface()->geometry();
         const int panelWidth = v.width() <= 542 ? 180 : v.width() >= 840 ? 280 : v.width() / 3;
@@ -222,16 +298,9 @@ private slots:
         QFETCH(int, screenWidth);
         QFETCH(bool, panelWanted);
         QFETCH(int, barWidth);
-        auto w = shownWindow();
+        auto w = fullScreenOver(QSize(screenWidth, 900), panelWanted);
         QVERIFY(w);
-        parts(*w).playlistAction()->setChecked(panelWanted);
-        w->toggleFullScreen();
-        QTRY_VERIFY(parts(*w).playlistFloating());
-        w->revealControls();
         QCOMPARE(parts(*w).playlistPanel()->isVisible(), panelWanted);
-        // The video area as a screen of that width would give it.
-        parts(*w).videoSurface()->setGeometry(0, 0, screenWidth, 900);
-        w->layoutOverlays();
         const QRect v = parts(*w).videoSurface()->geometry();
         const QRect bar = parts(*w).controls()->geometry();
         QCOMPARE(bar.width(), barWidth);
@@ -246,6 +315,69 @@ private slots:
         } else {
             QCOMPARE(bar.left() - v.left(), v.right() - bar.right());
         }
+    }
+
+    // The floating bar holds the volume as the docked one does, every
+    // control whole at every screen size, beside the panel or alone.
+    void fullScreenBarHoldsTheVolume_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("panelWanted");
+        for (const QSize screen : {QSize(520, 360), QSize(640, 480), QSize(700, 500), QSize(800, 600),
+                                   QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080), QSize(3840, 2160)}) {
+            QTest::addRow("%dx%d with the panel", screen.width(), screen.height()) << screen << true;
+            QTest::addRow("%dx%d alone", screen.width(), screen.height()) << screen << false;
+        }
+    }
+
+    void fullScreenBarHoldsTheVolume()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(bool, panelWanted);
+        auto w = fullScreenOver(screen, panelWanted);
+        QVERIFY(w);
+        for (QWidget *shown : {static_cast<QWidget *>(parts(*w).playButton()), static_cast<QWidget *>(parts(*w).stopButton()),
+                               static_cast<QWidget *>(parts(*w).positionSlider()), static_cast<QWidget *>(parts(*w).timeLabel()),
+                               static_cast<QWidget *>(parts(*w).volumeButton()), static_cast<QWidget *>(parts(*w).volumeSlider())})
+            QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
+        QVERIFY(!parts(*w).openButton()->isVisible());
+        const QRect v = parts(*w).videoSurface()->geometry();
+        const QRect bar = parts(*w).controls()->geometry();
+        const QString fault = notWhole(parts(*w).controls(), v);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(bar.bottom(), v.bottom() - 18);
+        if (panelWanted)
+            QVERIFY(!bar.intersects(parts(*w).playlistPanel()->geometry()));
+    }
+
+    // In full screen the bar's volume is the one volume of playback.
+    void fullScreenVolumeIsThePlaybackVolume()
+    {
+        auto w = shownWindow();
+        QVERIFY(w);
+        w->toggleFullScreen();
+        QTRY_VERIFY(w->isFullScreen());
+        w->revealControls();
+        QSlider *slider = parts(*w).volumeSlider();
+        QVERIFY(slider->isVisible());
+        w->playback()->setVolume(35);
+        QCOMPARE(slider->value(), 35);
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 3, slider->height() / 2));
+        QVERIFY(slider->value() > 35);
+        QCOMPARE(w->playback()->volume(), slider->value());
+        parts(*w).volumeButton()->click();
+        QVERIFY(w->playback()->isMuted());
+        QCOMPARE(parts(*w).volumeButton()->toolTip(), QStringLiteral("Unmute"));
+
+        // Its held slider keeps the controls, as the position slider does.
+        parts(*w).controlsHideTimer().setInterval(30);
+        slider->setSliderDown(true);
+        w->revealControls();
+        QSignalSpy hideAttempts(&parts(*w).controlsHideTimer(), &QTimer::timeout);
+        QTRY_VERIFY(hideAttempts.count() >= 2);
+        QVERIFY(parts(*w).controls()->isVisible());
+        slider->setSliderDown(false);
+        QTRY_VERIFY(!parts(*w).controls()->isVisible());
     }
 
     void fullScreenKeys_data()
@@ -681,6 +813,42 @@ private slots:
         // The diamond is filled; the play triangle is an outline.
         const QRgb iconCentre = image.pixel(20, 37) & 0xffffff;
         QCOMPARE(iconCentre == 0x82eaeb, encrypted);
+    }
+
+    // A sound plays over the backdrop: its play symbol would say the entry
+    // is paused, so it shows only while the entry does not play.
+    void backdropTellsWhetherASoundPlays()
+    {
+        const QString tone = makeAudioClip(dir.path(), QStringLiteral("tone.m4a"), 20);
+        QVERIFY2(!tone.isEmpty(), "ffmpeg could not make the audio clip");
+        auto w = shownWindow();
+        QVERIFY(w);
+        QWidget *backdrop = parts(*w).emptyState();
+        const auto symbolShown = [backdrop] {
+            const QImage image = backdrop->grab().toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if ((image.pixel(x, y) & 0xffffff) == 0xc5fcfd)
+                        return true;
+            return false;
+        };
+        // Nothing loaded: the symbol invites a drop.
+        QVERIFY(symbolShown());
+
+        w->openFiles({tone}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->state(), QMediaPlayer::PlayingState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(backdrop->isVisible(), 10000);
+        QVERIFY(!w->playback()->hasVideo());
+        QVERIFY(!symbolShown());
+
+        parts(*w).playButton()->click();
+        QTRY_COMPARE(w->playback()->state(), QMediaPlayer::PausedState);
+        QVERIFY(backdrop->isVisible());
+        QVERIFY(symbolShown());
+
+        parts(*w).playButton()->click();
+        QTRY_COMPARE(w->playback()->state(), QMediaPlayer::PlayingState);
+        QVERIFY(!symbolShown());
     }
 
     void backdropPlaySymbolIsClamped_data()

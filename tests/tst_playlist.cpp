@@ -13,6 +13,7 @@
 #include "windowaccess.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
@@ -520,6 +521,61 @@ private slots:
             }
         });
         QCOMPARE(states, enabled);
+    }
+
+    // The card accent marks the entry that plays; pointing at another entry
+    // with either button, or moving the keyboard focus to it, moves only the
+    // focus.
+    void accentStaysOnThePlayingEntry_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("right click") << "right click";
+        QTest::newRow("left click") << "left click";
+        QTest::newRow("arrow key") << "arrow key";
+    }
+
+    void accentStaysOnThePlayingEntry()
+    {
+        QFETCH(QString, gesture);
+        auto w = shownWindow();
+        QVERIFY(w);
+        fill(*w, {"clip1.mp4", "clip2.mp4", "clip3.mp4"});
+        w->playIndex(1, -1);
+        QListView *view = parts(*w).playlistView();
+        QWidget *viewport = view->viewport();
+        // The menu of a right click is closed as soon as it shows.
+        bool menuShown = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            auto *menu = w->findChild<QMenu *>(QStringLiteral("playlistContextMenu"));
+            if (menu && menu->isVisible()) {
+                menuShown = true;
+                menu->close();
+            }
+        });
+        closer.start(10);
+
+        const QPoint target = rowPoint(*w, 2);
+        if (gesture == QLatin1String("arrow key")) {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Down);
+        } else if (gesture == QLatin1String("left click")) {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, target);
+        } else {
+            // As the window system delivers it: press, the menu request, release.
+            QTest::mousePress(viewport, Qt::RightButton, {}, target);
+            QContextMenuEvent request(QContextMenuEvent::Mouse, target, viewport->mapToGlobal(target));
+            QApplication::sendEvent(viewport, &request);
+            QTest::mouseRelease(viewport, Qt::RightButton, {}, target);
+            QVERIFY(menuShown);
+        }
+        QCOMPARE(view->currentIndex().row(), 2);
+        QCOMPARE(w->playlist()->currentRow(), 1);
+        const QImage shot = viewport->grab().toImage();
+        for (int row = 0; row < 3; ++row) {
+            const QRect card = view->visualRect(w->playlist()->index(row));
+            QCOMPARE((shot.pixel(card.left() + 1, card.top() + 8) & 0xffffff) == 0x6fedeb, row == 1);
+        }
     }
 
     void disabledMenuEntriesLookDisabled()

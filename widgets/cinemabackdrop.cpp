@@ -13,6 +13,14 @@ CinemaBackdrop::CinemaBackdrop(QWidget *parent)
 
 CinemaBackdrop::~CinemaBackdrop() = default;
 
+void CinemaBackdrop::setPlaySymbolShown(bool shown)
+{
+    if (shown == playSymbolShown)
+        return;
+    playSymbolShown = shown;
+    update();
+}
+
 namespace {
 
 QColor rgba(QRgb rgb, int alpha)
@@ -62,6 +70,8 @@ void CinemaBackdrop::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(centre, 0.91 * r, 0.91 * r);
 
+    if (!playSymbolShown)
+        return;
     const qreal t = std::clamp(0.38 * r, 26.0, 74.0);
     const QPointF triangle[] = {
         {centre.x() - 0.32 * t, centre.y() - 0.5 * t},
