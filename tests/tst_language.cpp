@@ -44,8 +44,6 @@ static void useFixtureCatalogues(bool fixtures)
 
 namespace {
 
-const QString mediaPatterns = QStringLiteral(
-        "(*.lockclip *.vcrypt *.mp4 *.mkv *.mov *.avi *.webm *.mp3 *.m4a *.flac *.wav *.ogg)");
 // The language the retranslation tests switch to from English: every text
 // shown by the window differs there, the product name included.
 const QString switchedLanguage = QStringLiteral("zh_TW");
@@ -244,8 +242,9 @@ void LanguageTest::catalogue()
 
     const auto text = [&](const char *key) { return catalogue.value(QLatin1String(key)).toString(); };
     QCOMPARE(text("language.nativeName"), nativeName);
-    // The open and save dialogs take their filters from these texts.
-    QVERIFY(text("dialog.mediaFiles").endsWith(QLatin1Char(' ') + mediaPatterns));
+    // The open dialog adds the patterns of the one list of media types to
+    // this name; the save dialog takes the filter for every file as it is.
+    QVERIFY(!text("dialog.mediaFiles").contains(QLatin1Char('*')));
     QVERIFY(text("dialog.allFiles").endsWith(QStringLiteral(" (*)")));
     QCOMPARE(text("time.placeholder"), QStringLiteral("00:00 / 00:00"));
     QCOMPARE(text("time.separator"), QStringLiteral(" / "));
