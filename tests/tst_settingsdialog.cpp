@@ -161,8 +161,8 @@ private slots:
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("otherTitle");
-        QTest::newRow("basic") << true << 0 << QStringLiteral("Basic settings") << QStringLiteral("Playback Settings");
-        QTest::newRow("playback") << false << 1 << QStringLiteral("Playback Settings") << QStringLiteral("Basic settings");
+        QTest::newRow("basic") << true << 0 << QStringLiteral("Basic settings") << QStringLiteral("Playback settings");
+        QTest::newRow("playback") << false << 1 << QStringLiteral("Playback settings") << QStringLiteral("Basic settings");
     }
 
     void opensOnTheChosenTab()
