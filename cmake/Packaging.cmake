@@ -24,8 +24,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav")
 # The default playback password needs a Secret Service; Wayland sessions
-# want Qt's own plugin; the bad plugins add formats.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | keepassxc, qt6-wayland, gstreamer1.0-plugins-bad")
+# want Qt's own plugin; the bad plugins add formats. The fonts write every
+# interface language: Noto CJK the Chinese, Japanese and Korean ones (each
+# in the glyphs of its own language), Noto core the Latin and Arabic ones.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gnome-keyring | keepassxc, qt6-wayland, gstreamer1.0-plugins-bad, fonts-noto-cjk, fonts-noto-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 

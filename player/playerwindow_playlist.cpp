@@ -155,7 +155,7 @@ void PlayerWindow::chooseFiles(bool append)
     const ModalHold hold(this, ModalHold::Resume);
     MediaFileDialog dialog(this, text(QStringLiteral("dialog.openTitle")));
     applyDialogLook(&dialog);
-    dialog.setNameFilters({text(QStringLiteral("dialog.mediaFiles")), text(QStringLiteral("dialog.allFiles"))});
+    dialog.setMediaFilters(text(QStringLiteral("dialog.mediaFiles")), text(QStringLiteral("dialog.allFiles")));
     if (dialog.exec() == QDialog::Accepted)
         openFiles(dialog.selectedFiles(), append);
 }

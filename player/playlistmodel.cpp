@@ -1,6 +1,7 @@
 #include "playlistmodel.h"
 
 #include "encrypteddevice.h"
+#include "mediatypes.h"
 #include "playlistroles.h"
 #include "widgettext.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QUrl>
@@ -54,13 +54,10 @@ QString fileOrFolder(const QString &path)
     return info.isFile() || info.isDir() ? path : QString();
 }
 
-// Media by the type its name announces, and containers whatever their name.
+// Media named as the open dialog lists them, and containers whatever their name.
 bool isPlayable(const QFileInfo &file)
 {
-    static const QMimeDatabase types;
-    const QString type = types.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name();
-    return type.startsWith(QLatin1String("video/")) || type.startsWith(QLatin1String("audio/"))
-        || EncryptedDevice::hasMarker(file.filePath());
+    return MediaTypes::hasMediaExtension(file.fileName()) || EncryptedDevice::hasMarker(file.filePath());
 }
 
 // The media files directly inside a folder; its subfolders are not entered.

@@ -71,9 +71,9 @@ public:
     void removeEntry(int row);
     void clear();
 
-    // A folder stands for the media files directly inside it (by the type
-    // their names announce, and containers whatever their name); the folders
-    // that hold none are added to emptyFolders.
+    // A folder stands for the media files directly inside it (by the
+    // extensions of MediaTypes, and containers whatever their name); the
+    // folders that hold none are added to emptyFolders.
     static QStringList expandFolders(const QStringList &paths, QStringList &emptyFolders);
     // The local files and folders a drop carries: its URLs, else a macOS file
     // URL, else a path or file URL as text. Names of nothing that exists are dropped.

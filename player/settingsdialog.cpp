@@ -3,6 +3,7 @@
 #include "dialoglook.h"
 #include "errortext.h"
 #include "formdialog.h"
+#include "languagefont.h"
 #include "passwordstore.h"
 #include "vcrypt.h"
 
@@ -52,6 +53,7 @@ SettingsDialog::SettingsDialog(Page page, const Preferences &current, const QLis
         if (language.code == current.language)
             languageBox->setCurrentIndex(languageBox->count() - 1);
     }
+    showInLanguageFonts(languageBox);
     sameDirectory = new QCheckBox(text(QStringLiteral("settings.sameDirectory")), basicPage);
     sameDirectory->setObjectName(QStringLiteral("sameDirectoryCheckBox"));
     sameDirectory->setChecked(current.saveBesideSource);

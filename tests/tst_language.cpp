@@ -9,17 +9,22 @@
 #include <QJsonDocument>
 #include <QKeySequence>
 #include <QLabel>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 #include "modalwatcher.h"
@@ -44,8 +49,6 @@ static void useFixtureCatalogues(bool fixtures)
 
 namespace {
 
-const QString mediaPatterns = QStringLiteral(
-        "(*.lockclip *.vcrypt *.mp4 *.mkv *.mov *.avi *.webm *.mp3 *.m4a *.flac *.wav *.ogg)");
 // The language the retranslation tests switch to from English: every text
 // shown by the window differs there, the product name included.
 const QString switchedLanguage = QStringLiteral("zh_TW");
@@ -73,6 +76,40 @@ QString openShortcut()
 QString qtCancel()
 {
     return QCoreApplication::translate("QPlatformTheme", "Cancel");
+}
+
+// The word of a menu or tab text that breaks sentence case, the rule of
+// every language with letter case: a capital first letter, and every later
+// word starting small unless it is an abbreviation in capitals or the
+// product's name. Empty when the text keeps the rule.
+QString sentenceCaseBreak(const QString &text, const QString &productName)
+{
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    const QStringList words = text.split(spaces, Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString &word = words.at(i);
+        const auto letter = std::find_if(word.cbegin(), word.cend(), [](QChar c) { return c.isLetter(); });
+        if (letter == word.cend())
+            continue;
+        const bool capital = letter->isUpper();
+        const bool exempt = word == productName || (word.size() > 1 && word == word.toUpper());
+        if (i == 0 ? !capital : capital && !exempt)
+            return word;
+    }
+    return {};
+}
+
+// Every menu title and item text under the menu, its submenus' included.
+QStringList menuTexts(const QMenu *menu)
+{
+    QStringList texts{menu->title()};
+    for (const QAction *action : menu->actions()) {
+        if (action->menu())
+            texts += menuTexts(action->menu());
+        else if (!action->isSeparator())
+            texts << action->text();
+    }
+    return texts;
 }
 
 enum class State {
@@ -153,6 +190,8 @@ private slots:
     void retranslate();
     void userGuide_data();
     void userGuide();
+    void menusAndTabsInSentenceCase_data();
+    void menusAndTabsInSentenceCase();
 
 private:
     std::unique_ptr<PlayerWindow> makeWindow(const QVariantMap &settings = {});
@@ -244,8 +283,9 @@ void LanguageTest::catalogue()
 
     const auto text = [&](const char *key) { return catalogue.value(QLatin1String(key)).toString(); };
     QCOMPARE(text("language.nativeName"), nativeName);
-    // The open and save dialogs take their filters from these texts.
-    QVERIFY(text("dialog.mediaFiles").endsWith(QLatin1Char(' ') + mediaPatterns));
+    // The open dialog adds the patterns of the one list of media types to
+    // this name; the save dialog takes the filter for every file as it is.
+    QVERIFY(!text("dialog.mediaFiles").contains(QLatin1Char('*')));
     QVERIFY(text("dialog.allFiles").endsWith(QStringLiteral(" (*)")));
     QCOMPARE(text("time.placeholder"), QStringLiteral("00:00 / 00:00"));
     QCOMPARE(text("time.separator"), QStringLiteral(" / "));
@@ -600,6 +640,56 @@ void LanguageTest::userGuide()
     QVERIFY(shown.contains(catalogue.value(QStringLiteral("playlist.encrypt")).toString()));
     // Rendered, not shown as mark-up.
     QVERIFY(!shown.contains(QStringLiteral("**")) && !shown.contains(QStringLiteral("## ")));
+}
+
+void LanguageTest::menusAndTabsInSentenceCase_data()
+{
+    QTest::addColumn<QString>("code");
+    // The languages whose script has capitals.
+    for (const QString &code : PlayerWindow::supportedLanguages()) {
+        const QString name = catalogueText(code, QStringLiteral("language.nativeName"));
+        if (name.toUpper() != name.toLower())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+}
+
+// The menu bar, the playlist's context menu and the settings tabs follow one
+// capitalisation rule, as the window shows them.
+void LanguageTest::menusAndTabsInSentenceCase()
+{
+    QFETCH(QString, code);
+    auto window = makeWindow({{QStringLiteral("view/language"), code}});
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    QStringList texts;
+    for (const QAction *action : parts(*window).menuBar()->actions())
+        texts += menuTexts(action->menu());
+    QTimer::singleShot(0, window.get(), [&] {
+        auto *menu = window->findChild<QMenu *>(QStringLiteral("playlistContextMenu"));
+        QVERIFY(menu);
+        texts += menuTexts(menu).mid(1); // a context menu has no title
+        menu->close();
+    });
+    emit parts(*window).playlistView()->customContextMenuRequested(QPoint(1, 1));
+    ModalWatcher readTabs([&](QWidget *modal) {
+        auto *tabs = modal->findChild<QTabWidget *>(QStringLiteral("settingsTabs"));
+        if (!tabs)
+            return false;
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            texts << tabs->tabText(tab);
+        static_cast<QDialog *>(modal)->reject();
+        return true;
+    });
+    parts(*window).basicSettingsAction()->trigger();
+
+    // All three were read: the menu bar, the context menu and the tabs.
+    for (const char *key : {"menu.playbackSettings", "playlist.remove", "settings.title"})
+        QVERIFY2(texts.contains(catalogueText(code, QLatin1String(key))), key);
+    const QString product = catalogueText(code, QStringLiteral("app.title"));
+    for (const QString &text : std::as_const(texts))
+        QVERIFY2(sentenceCaseBreak(text, product).isEmpty(),
+                 qPrintable(QStringLiteral("%1: \"%2\" breaks at \"%3\"").arg(code, text, sentenceCaseBreak(text, product))));
 }
 
 QTEST_MAIN(LanguageTest)

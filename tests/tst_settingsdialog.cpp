@@ -6,17 +6,21 @@
 #include "testsettings.h"
 #include "windowaccess.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
@@ -24,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <functional>
@@ -156,8 +161,8 @@ private slots:
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("otherTitle");
-        QTest::newRow("basic") << true << 0 << QStringLiteral("Basic settings") << QStringLiteral("Playback Settings");
-        QTest::newRow("playback") << false << 1 << QStringLiteral("Playback Settings") << QStringLiteral("Basic settings");
+        QTest::newRow("basic") << true << 0 << QStringLiteral("Basic settings") << QStringLiteral("Playback settings");
+        QTest::newRow("playback") << false << 1 << QStringLiteral("Playback settings") << QStringLiteral("Basic settings");
     }
 
     void opensOnTheChosenTab()
@@ -230,6 +235,44 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("playback/seekSeconds"), 30).toInt(), accept ? 45 : 30);
         QCOMPARE(stored.value(QStringLiteral("playback/resumeEnabled"), false).toBool(), accept);
         QCOMPARE(stored.value(QStringLiteral("crypto/saveBesideSource"), true).toBool(), !accept);
+    }
+
+    // Each name in the language list is drawn by a font of its own that has
+    // every one of its letters, whatever the interface language, when such a
+    // font is installed: not left to whatever fallback font, never as boxes.
+    void languageNamesInTheirScripts_data()
+    {
+        QTest::addColumn<QString>("code");
+        for (const QString &code : PlayerWindow::supportedLanguages())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+
+    void languageNamesInTheirScripts()
+    {
+        QFETCH(QString, code);
+        QString name;
+        QFont font;
+        QVERIFY(answerDialog(parts(*window).basicSettingsAction(), [&](QDialog *dialog) {
+            auto *language = dialog->findChild<QComboBox *>(QStringLiteral("languageComboBox"));
+            const int row = language->findData(code);
+            name = language->itemText(row);
+            const QVariant itemFont = language->itemData(row, Qt::FontRole);
+            font = itemFont.isValid() ? itemFont.value<QFont>() : language->view()->font();
+        }));
+        QVERIFY(!name.isEmpty());
+        const QList<uint> letters = QString(name).remove(QLatin1Char(' ')).toUcs4();
+        const auto hasEveryLetter = [&letters](const QRawFont &candidate) {
+            return std::all_of(letters.cbegin(), letters.cend(),
+                               [&](uint letter) { return candidate.supportsCharacter(letter); });
+        };
+        if (hasEveryLetter(QRawFont::fromFont(font)))
+            return;
+        const QStringList families = QFontDatabase::families();
+        const bool installed = std::any_of(families.cbegin(), families.cend(), [&](const QString &family) {
+            return hasEveryLetter(QRawFont::fromFont(QFont(family)));
+        });
+        QVERIFY2(!installed, qPrintable(QStringLiteral("%1 is drawn in %2").arg(name, QFontInfo(font).family())));
+        QSKIP("No installed font has this language's script");
     }
 
     void defaultPasswordIsValidatedAndStored_data()

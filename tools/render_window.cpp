@@ -1,8 +1,8 @@
 // Renders the player window to PNG files without a display: the empty state,
 // a playlist of plain and encrypted entries with one clip playing, the status
 // bubble of a media error, full screen with the controls revealed, and the
-// dialogs (passphrase, operation passphrase, progress, warning, settings,
-// user guide, about, open), in English, Arabic and Japanese.
+// dialogs (passphrase, operation passphrase, progress, warning, settings and
+// its language list, user guide, about, open), in English, Arabic and Japanese.
 //   cinevault-render [OUTPUT_DIRECTORY]
 // Needs ffmpeg for the generated clip. Prints how long the first frame took.
 #include "cryptoprogressdialog.h"
@@ -13,7 +13,9 @@
 #include "videocanvas.h"
 #include "windowaccess.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -131,8 +133,10 @@ bool playTo(PlayerWindow &window, const QString &path, int atMs)
     return waitFor([&] { return window.playback()->position() >= atMs; });
 }
 
-// Opens a modal dialog through open, saves it as it first shows, and closes it.
-bool saveDialog(const QString &directory, const QString &name, const std::function<void()> &open)
+// Opens a modal dialog through open, saves it as it first shows, or what
+// shown makes of it, and closes it.
+bool saveDialog(const QString &directory, const QString &name, const std::function<void()> &open,
+                const std::function<QWidget *(QDialog *)> &shown = {})
 {
     bool ok = false;
     QTimer poll;
@@ -142,7 +146,7 @@ bool saveDialog(const QString &directory, const QString &name, const std::functi
             return;
         poll.stop();
         settle();
-        ok = save(dialog, directory, name);
+        ok = save(shown ? shown(dialog) : dialog, directory, name);
         dialog->reject();
     });
     poll.start(50);
@@ -156,6 +160,14 @@ bool renderDialogs(PlayerWindow &window, const QString &code, const Media &media
     bool ok = saveDialog(output, prefix + QStringLiteral("about"), [&] { window.showHelp(true); });
     ok = saveDialog(output, prefix + QStringLiteral("guide"), [&] { window.showHelp(false); }) && ok;
     ok = saveDialog(output, prefix + QStringLiteral("settings"), [&] { window.showSettings(true); }) && ok;
+    // The language list dropped down: every name in its own script.
+    ok = saveDialog(output, prefix + QStringLiteral("languages"), [&] { window.showSettings(true); },
+                    [](QDialog *dialog) -> QWidget * {
+                        auto *languages = dialog->findChild<QComboBox *>(QStringLiteral("languageComboBox"));
+                        languages->showPopup();
+                        settle();
+                        return languages->view()->window();
+                    }) && ok;
     ok = saveDialog(output, prefix + QStringLiteral("warning"), [&] {
         window.showOperationError(window.text(QStringLiteral("operation.outputExists")));
     }) && ok;
