@@ -34,7 +34,7 @@ PassphraseDialog::PassphraseDialog(const QString &path, const QString &title, co
 {
     QVBoxLayout *layout =
         makePassphraseForm(this, QStringLiteral("passphraseDialog"), title, text(QStringLiteral("encrypted.prompt")));
-    auto *fileLabel = makeNameLabel(QFileInfo(path).fileName(), this);
+    auto *fileLabel = makeNameLabel(QFileInfo(path).fileName(), this, QFileInfo(path).absoluteFilePath());
     fileLabel->setObjectName(QStringLiteral("passphraseFileName"));
     layout->insertWidget(0, fileLabel);
     field = makePasswordField(QStringLiteral("passphrase"), this);

@@ -23,7 +23,8 @@ public:
     // reader) and keeps what the caller needs of it.
     using Proof = std::function<vcrypt::Result(const vcrypt::Passphrase &passphrase)>;
 
-    // path is the container's; text gives the words in the interface language.
+    // path is the container's, named at the top, its full path in the tool
+    // tip; text gives the words in the interface language.
     PassphraseDialog(const QString &path, const QString &title, const TextLookup &text, Proof prove,
                      QWidget *parent);
     ~PassphraseDialog() override;
