@@ -33,7 +33,8 @@ public:
     // passphrase that passed, or nothing when cancelled.
     std::optional<vcrypt::Passphrase> ask(const QString &message = QString());
     // The default playback password saved in store when it passes, without a
-    // word; otherwise ask(), opening with why the default did not serve.
+    // word; otherwise ask(), opening with why the default did not serve
+    // (nothing when none is saved).
     // beforeAsking runs only when the dialog is about to open.
     std::optional<vcrypt::Passphrase> askUnlessDefaultPasses(QSettings *store,
                                                              const std::function<void()> &beforeAsking = {});
