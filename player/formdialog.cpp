@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -67,14 +68,14 @@ QDialogButtonBox *makeOkCancel(QDialog *dialog, const QString &okText, const QSt
     return buttons;
 }
 
-QLabel *makeNameLabel(const QString &name, QWidget *parent)
+QLabel *makeNameLabel(const QString &name, QWidget *parent, const QString &toolTip)
 {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->ensurePolished();
     const QString shown = displayName(name);
     label->setText(QFontMetrics(label->font()).elidedText(shown, Qt::ElideMiddle, nameWidth));
-    label->setToolTip(shown);
+    label->setToolTip(toolTip.isEmpty() ? shown : displayName(QDir::toNativeSeparators(toolTip)));
     return label;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QString>
+
 class QDialog;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
-class QString;
 class QVBoxLayout;
 class QWidget;
 
@@ -30,9 +31,10 @@ void showFormError(QLabel *errorLine, const QString &text);
 QDialogButtonBox *makeOkCancel(QDialog *dialog, const QString &okText, const QString &cancelText);
 // A file name or path on one line, shown as displayName shows it, never wider than nameWidth pixels: a
 // longer one, which cannot wrap without spaces, loses its middle, so its start
-// and its end stay readable; the full text is the tool tip.
+// and its end stay readable. The tool tip shows toolTip the same way, or the
+// full name when there is none.
 constexpr int nameWidth = 480;
-QLabel *makeNameLabel(const QString &name, QWidget *parent);
+QLabel *makeNameLabel(const QString &name, QWidget *parent, const QString &toolTip = QString());
 // A passphrase field: what is typed stays hidden.
 QLineEdit *makePasswordField(const QString &objectName, QWidget *parent);
 // The field's text as a passphrase, the field emptied; setting the text,

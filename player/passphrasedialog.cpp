@@ -34,7 +34,7 @@ PassphraseDialog::PassphraseDialog(const QString &path, const QString &title, co
 {
     QVBoxLayout *layout =
         makePassphraseForm(this, QStringLiteral("passphraseDialog"), title, text(QStringLiteral("encrypted.prompt")));
-    auto *fileLabel = makeNameLabel(QFileInfo(path).fileName(), this);
+    auto *fileLabel = makeNameLabel(QFileInfo(path).fileName(), this, QFileInfo(path).absoluteFilePath());
     fileLabel->setObjectName(QStringLiteral("passphraseFileName"));
     layout->insertWidget(0, fileLabel);
     field = makePasswordField(QStringLiteral("passphrase"), this);
@@ -59,19 +59,21 @@ std::optional<vcrypt::Passphrase> PassphraseDialog::ask(const QString &message)
 std::optional<vcrypt::Passphrase> PassphraseDialog::askUnlessDefaultPasses(QSettings *store,
                                                                            const std::function<void()> &beforeAsking)
 {
+    // Why the dialog opens, when the saved default did not serve; a user who
+    // never saved one is told nothing.
+    QString why;
     std::optional<vcrypt::Passphrase> saved = PasswordStore::load(store);
-    QString why = QStringLiteral("encrypted.defaultEmpty");
     if (!saved) {
-        why = QStringLiteral("encrypted.defaultUnusable");
+        why = text(QStringLiteral("encrypted.defaultUnusable"));
     } else if (!saved->isEmpty()) {
         const vcrypt::Result result = prove(*saved);
         if (result.ok())
             return saved;
-        why = defaultFailureKey(result.errorKey);
+        why = text(defaultFailureKey(result.errorKey));
     }
     if (beforeAsking)
         beforeAsking();
-    return ask(text(why));
+    return ask(why);
 }
 
 void PassphraseDialog::done(int result)

@@ -23,7 +23,8 @@ public:
     // reader) and keeps what the caller needs of it.
     using Proof = std::function<vcrypt::Result(const vcrypt::Passphrase &passphrase)>;
 
-    // path is the container's; text gives the words in the interface language.
+    // path is the container's, named at the top, its full path in the tool
+    // tip; text gives the words in the interface language.
     PassphraseDialog(const QString &path, const QString &title, const TextLookup &text, Proof prove,
                      QWidget *parent);
     ~PassphraseDialog() override;
@@ -32,7 +33,8 @@ public:
     // passphrase that passed, or nothing when cancelled.
     std::optional<vcrypt::Passphrase> ask(const QString &message = QString());
     // The default playback password saved in store when it passes, without a
-    // word; otherwise ask(), opening with why the default did not serve.
+    // word; otherwise ask(), opening with why the default did not serve
+    // (nothing when none is saved).
     // beforeAsking runs only when the dialog is about to open.
     std::optional<vcrypt::Passphrase> askUnlessDefaultPasses(QSettings *store,
                                                              const std::function<void()> &beforeAsking = {});

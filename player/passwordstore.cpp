@@ -16,18 +16,26 @@ const QString entryKey = QStringLiteral("defaultPlaybackPassword");
 const QString legacyKey = QStringLiteral("crypto/defaultPlaybackPasswordEncoded");
 const QByteArray legacyPrefix = QByteArrayLiteral("veil1:");
 const char legacyScramble[4] = {'V', 'E', 'I', 'L'};
-// The store may show an unlock prompt; past this the answer counts as a failure.
-constexpr int jobTimeoutMs = 20000;
-
 QString &serviceName()
 {
     static QString name = QStringLiteral("Cinevault");
     return name;
 }
 
+// The store may show an unlock prompt; past this the answer counts as a failure.
+int &jobTimeoutMs()
+{
+    static int timeout = 20000;
+    return timeout;
+}
+
 // Runs a credential store job to its end or the timeout and returns its
 // outcome; a read job's bytes land in readBytes. The job is taken over: it is
 // deleted here, or, after a timeout, by itself whenever it does finish.
+// The store's jobs run one at a time, each once the one before has
+// finished: a job left waiting would hold back every later one, so a job
+// that times out is finished here, with a failure, and the next request
+// reaches the store again.
 QKeychain::Error runJob(QKeychain::Job *job, QByteArray *readBytes = nullptr)
 {
     job->setAutoDelete(false);
@@ -38,11 +46,14 @@ QKeychain::Error runJob(QKeychain::Job *job, QByteArray *readBytes = nullptr)
         finished = true;
         loop.quit();
     });
-    QTimer::singleShot(jobTimeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(jobTimeoutMs(), &loop, &QEventLoop::quit);
     job->start();
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!finished) {
+        QObject::disconnect(job, nullptr, &loop, nullptr);
+        job->emitFinishedWithError(QKeychain::OtherError, QStringLiteral("No answer from the credential store"));
+        // Its late answer, if any, finishes it once more: then it goes.
         job->setAutoDelete(true);
         return QKeychain::OtherError;
     }
@@ -81,6 +92,11 @@ std::optional<vcrypt::Passphrase> loadLegacy(const QSettings *settings)
 void PasswordStore::setService(const QString &name)
 {
     serviceName() = name;
+}
+
+void PasswordStore::setTimeout(int milliseconds)
+{
+    jobTimeoutMs() = milliseconds;
 }
 
 bool PasswordStore::save(QSettings *settings, const vcrypt::Passphrase &password)

@@ -28,4 +28,7 @@ public:
     // The credential store's service name is "Cinevault" unless changed here;
     // tests use a service of their own so that they never touch the user's entry.
     static void setService(const QString &name);
+    // How long an answer is awaited, 20 seconds unless changed here; tests
+    // with a store that never answers wait less.
+    static void setTimeout(int milliseconds);
 };

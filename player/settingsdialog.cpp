@@ -93,11 +93,17 @@ SettingsDialog::SettingsDialog(Page page, const Preferences &current, const QLis
     setWindowTitle(tabs->tabText(tabs->currentIndex()));
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { setWindowTitle(tabs->tabText(index)); });
 
-    auto *buttons = makeOkCancel(this, text(QStringLiteral("common.ok")), text(QStringLiteral("common.cancel")));
+    // Shown, whichever page is open, while the credential store is asked.
+    saving = new QLabel(this);
+    saving->setObjectName(QStringLiteral("settingsSaving"));
+    saving->setWordWrap(true);
+    saving->hide();
+    buttons = makeOkCancel(this, text(QStringLiteral("common.ok")), text(QStringLiteral("common.cancel")));
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::applyChosen);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
+    layout->addWidget(saving);
     layout->addWidget(buttons);
 }
 
@@ -127,11 +133,24 @@ void SettingsDialog::applyChosen()
         return;
     }
     apply(preferences());
-    if (passwordChanged && !PasswordStore::save(store, vcrypt::Passphrase(typed))) {
+    if (passwordChanged && !savePassword(typed)) {
         refuse(text(QStringLiteral("settings.passwordStoreError")));
         return;
     }
     accept();
+}
+
+bool SettingsDialog::savePassword(const QString &typed)
+{
+    // Looked up now: apply may have changed the language.
+    saving->setText(text(QStringLiteral("settings.passwordSaving")));
+    saving->show();
+    error->clear();
+    buttons->setEnabled(false);
+    const bool saved = PasswordStore::save(store, vcrypt::Passphrase(typed));
+    buttons->setEnabled(true);
+    saving->hide();
+    return saved;
 }
 
 void SettingsDialog::refuse(const QString &message)

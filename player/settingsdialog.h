@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QSettings;
@@ -19,8 +20,10 @@ class QTabWidget;
 
 // The one dialog that edits every preference. Nothing changes until OK; then
 // the caller applies the chosen preferences at once and a changed default
-// playback password goes to the credential store. While a typed password is
-// refused, by the rule or by the store, the dialog stays open saying why.
+// playback password goes to the credential store, which may take a while (it
+// may be showing an unlock prompt): meanwhile the dialog says so and takes no
+// answer. While a typed password is refused, by the rule or by the store, the
+// dialog stays open saying why; the next OK asks the store again.
 class SettingsDialog : public QDialog
 {
 public:
@@ -55,6 +58,9 @@ private:
     // OK: applies the preferences whatever the credential store does; the
     // store is asked only when the password field was changed.
     void applyChosen();
+    // Saves the changed password, showing that the store is being asked
+    // until it answers; false when it refused or did not answer.
+    bool savePassword(const QString &typed);
     // A refusal, shown on the basic page where the password is.
     void refuse(const QString &message);
 
@@ -69,4 +75,6 @@ private:
     QLabel *error = nullptr;
     QCheckBox *resume = nullptr;
     QSpinBox *seekStep = nullptr;
+    QLabel *saving = nullptr;
+    QDialogButtonBox *buttons = nullptr;
 };

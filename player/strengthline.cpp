@@ -1,6 +1,7 @@
 #include "strengthline.h"
 
 #include "dialoglook.h"
+#include "errortext.h"
 #include "vcrypt.h"
 
 #include <QLabel>
@@ -10,18 +11,27 @@
 
 namespace {
 
-struct LevelLook
+struct LineLook
 {
     const char *name;
     const char *colour;
 };
 
 // Readable on the dialogs' dark background.
-const LevelLook looks[] = {
+const LineLook levelLooks[] = {
     {"weak", "#ff8a80"},
     {"fair", "#ffd27f"},
     {"strong", "#8be0a4"},
 };
+// As the forms' error lines: what the rule refuses.
+const LineLook refusedLook = {"refused", "#ffadad"};
+
+void showOnLine(QLabel *line, const QString &text, const LineLook &look)
+{
+    line->setText(text);
+    line->setProperty("strength", QString::fromLatin1(look.name));
+    line->setStyleSheet(QStringLiteral("color:%1;").arg(QLatin1String(look.colour)));
+}
 
 } // namespace
 
@@ -32,18 +42,19 @@ QLabel *makeStrengthLine(QLineEdit *field, const TextLookup &text, QWidget *pare
     line->setWordWrap(true);
     line->setTextFormat(Qt::PlainText);
     QObject::connect(field, &QLineEdit::textChanged, line, [line, text](const QString &typed) {
-        // A passphrase no container can take gets no rating.
-        if (typed.isEmpty()
-            || vcrypt::passwordErrorKey(typed) == QLatin1String(vcrypt::error::passwordCharacter)) {
+        if (typed.isEmpty()) {
             line->clear();
             line->setProperty("strength", QVariant());
             return;
         }
+        // The rule first, counted as the rule counts: a passphrase no
+        // container can take gets no rating.
+        if (const QString refused = vcrypt::passwordErrorKey(typed); !refused.isEmpty()) {
+            showOnLine(line, text(errortext::playbackTextKey(refused)), refusedLook);
+            return;
+        }
         const PassphraseStrength strength = estimatePassphraseStrength(typed);
-        const LevelLook &look = looks[strength.level];
-        line->setText(strengthText(strength, text));
-        line->setProperty("strength", QString::fromLatin1(look.name));
-        line->setStyleSheet(QStringLiteral("color:%1;").arg(QLatin1String(look.colour)));
+        showOnLine(line, strengthText(strength, text), levelLooks[strength.level]);
     });
     return line;
 }

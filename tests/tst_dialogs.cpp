@@ -90,32 +90,34 @@ private slots:
     }
 
     // The saved default is tried once, without a word; when it does not
-    // open the container the dialog asks, opening with why.
+    // open the container the dialog asks, opening with why; a user who never
+    // saved one is told nothing.
     void defaultIsTriedBeforeAsking_data()
     {
         QTest::addColumn<QString>("saved");      // in the credential store
         QTest::addColumn<QByteArray>("legacy");  // left in the settings by an earlier version
         QTest::addColumn<QString>("failure");    // what the container says to a wrong passphrase
-        QTest::addColumn<QString>("opening");    // the dialog's first message; empty: not asked
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QString>("opening");    // the dialog's first message
         QTest::addColumn<QStringList>("tried");
 
         const QString auth = QString::fromLatin1(vcrypt::error::auth);
         const QString other = QStringLiteral("other-pass2");
-        QTest::newRow("default opens") << rightPassword << QByteArray() << auth << QString()
+        QTest::newRow("default opens") << rightPassword << QByteArray() << auth << false << QString()
                                        << QStringList{rightPassword};
-        QTest::newRow("wrong default") << other << QByteArray() << auth << "encrypted.defaultFailed"
+        QTest::newRow("wrong default") << other << QByteArray() << auth << true << "encrypted.defaultFailed"
                                        << QStringList{other, rightPassword};
         QTest::newRow("default against the rule")
-            << QStringLiteral("abc") << QByteArray() << QString::fromLatin1(vcrypt::error::password)
+            << QStringLiteral("abc") << QByteArray() << QString::fromLatin1(vcrypt::error::password) << true
             << "encrypted.defaultFailed" << QStringList{QStringLiteral("abc"), rightPassword};
         QTest::newRow("default with a forbidden character")
-            << other << QByteArray() << QString::fromLatin1(vcrypt::error::passwordCharacter)
+            << other << QByteArray() << QString::fromLatin1(vcrypt::error::passwordCharacter) << true
             << "encrypted.defaultUnusable" << QStringList{other, rightPassword};
         QTest::newRow("unreadable container") << other << QByteArray() << QString::fromLatin1(vcrypt::error::read)
-                                              << "encrypted.readError" << QStringList{other, rightPassword};
-        QTest::newRow("no default") << QString() << QByteArray() << auth << "encrypted.defaultEmpty"
-                                    << QStringList{rightPassword};
-        QTest::newRow("earlier default not UTF-8") << QString() << legacyValue("\xff\xfe\xfd\xfc") << auth
+                                              << true << "encrypted.readError" << QStringList{other, rightPassword};
+        QTest::newRow("no default, nothing to say") << QString() << QByteArray() << auth << true << QString()
+                                                    << QStringList{rightPassword};
+        QTest::newRow("earlier default not UTF-8") << QString() << legacyValue("\xff\xfe\xfd\xfc") << auth << true
                                                    << "encrypted.defaultUnusable" << QStringList{rightPassword};
     }
 
@@ -126,6 +128,7 @@ private slots:
         QFETCH(QString, saved);
         QFETCH(QByteArray, legacy);
         QFETCH(QString, failure);
+        QFETCH(bool, asks);
         QFETCH(QString, opening);
         QFETCH(QStringList, tried);
         QSettings store(storePath(), QSettings::IniFormat);
@@ -137,7 +140,7 @@ private slots:
         FakeContainer container{failure, {}};
         PassphraseDialog dialog(containerPath, QStringLiteral("title"), keys, container.proof(), nullptr);
         bool asked = false;
-        QString shown;
+        QString shown = QStringLiteral("not asked");
         ModalWatcher watcher([&](QWidget *modal) {
             if (modal != &dialog)
                 return false;
@@ -158,8 +161,9 @@ private slots:
         QVERIFY(proven);
         QCOMPARE(proven->text(), rightPassword);
         QCOMPARE(container.tried, tried);
-        QCOMPARE(asked, !opening.isEmpty());
-        QCOMPARE(shown, opening);
+        QCOMPARE(asked, asks);
+        if (asks)
+            QCOMPARE(shown, opening);
         QCOMPARE(hookRan, asked);
         QCOMPARE(hookRanBeforeShowing, asked);
         QVERIFY(fieldOf(&dialog)->text().isEmpty());

@@ -266,7 +266,8 @@ private slots:
             PassphraseDialogDriver driver(attempts, rightPassword);
             w->openFiles({container}, false);
             QCOMPARE(driver.dialogs, 1);
-            QCOMPARE(driver.reason, w->text(QStringLiteral("encrypted.defaultEmpty")));
+            // No default password saved: nothing to explain.
+            QCOMPARE(driver.reason, QString());
             QCOMPARE(driver.errors, QStringList(attempts.size(), w->text(errorKey)));
             QCOMPARE(driver.fields, QStringList(attempts.size(), QString()));
             QCOMPARE(driver.fieldLeft, QString());

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 class PassphraseStrengthTest : public QObject
@@ -64,7 +65,9 @@ private slots:
     }
 
     // The line follows the typing; a passphrase a GPU finds within a day is
-    // weak, within a century fair, beyond that strong.
+    // weak, within a century fair, beyond that strong. One the passphrase
+    // rule refuses gets the rule's words instead, however strong, with its
+    // characters counted as the rule counts them.
     void strengthLine_data()
     {
         QTest::addColumn<QString>("passphrase");
@@ -81,6 +84,17 @@ private slots:
                                    << "Fair: one GPU would guess it in about 3 months.";
         QTest::newRow("long random") << "x7#Qm9!vLp2$Rt" << "strong" << "#8be0a4"
                                      << "Strong: one GPU would guess it in centuries.";
+        const QString lengthRule = QStringLiteral("Enter a passphrase of 4–19 characters.");
+        QTest::newRow("too long, however strong") << "correct horse battery staple" << "refused" << "#ffadad"
+                                                  << lengthRule;
+        QTest::newRow("too short") << "x7#" << "refused" << "#ffadad" << lengthRule;
+        QTest::newRow("NUL") << QStringLiteral("x7#Qm9") + QChar(0) + QStringLiteral("vLp2")
+                             << "refused" << "#ffadad"
+                             << "This passphrase cannot be used: it contains a NUL character or is not valid UTF-8 text.";
+        // Twenty UTF-16 code units, but fourteen characters.
+        QTest::newRow("accents that take two code units")
+            << QStringLiteral("x\u03017#Qm\u03019!vL\u0301p2$R\u0301t\u0301\u0301") << "strong" << "#8be0a4"
+            << "Strong: one GPU would guess it in centuries.";
     }
 
     void strengthLine()
@@ -98,7 +112,13 @@ private slots:
         driver.expect(QStringLiteral("newPassphraseDialog"), [&](QWidget *d) {
             auto *field = d->findChild<QLineEdit *>(QStringLiteral("passphrase"));
             auto *strength = d->findChild<QLabel *>(QStringLiteral("passphraseStrength"));
-            QTest::keyClicks(field, passphrase);
+            // Key events carry printable Latin-1 only; anything else comes as one paste.
+            const bool typeable = std::all_of(passphrase.cbegin(), passphrase.cend(),
+                                              [](QChar c) { return c.isPrint() && c.unicode() < 0x100; });
+            if (typeable)
+                QTest::keyClicks(field, passphrase);
+            else
+                field->insert(passphrase);
             shown = strength->text();
             shownLevel = strength->property("strength").toString();
             style = strength->styleSheet();

@@ -1,6 +1,7 @@
 #include "legacypassword.h"
 #include "passwordstore.h"
 #include "sessionbus.h"
+#include "stalledsecretservice.h"
 #include "testfiles.h"
 
 #include <QEventLoop>
@@ -40,16 +41,46 @@ bool storeBytes(const QByteArray &bytes)
     return job.error() == QKeychain::NoError;
 }
 
-// Runs in a child process without a session bus: one save, one load.
-int runNoBusProbe(int argc, char **argv)
+// Runs in a child process without the test's session bus; the argument is
+// the settings path. No bus at all: one save, one load.
+int runNoBusProbe(const QString &settingsPath)
 {
-    QCoreApplication app(argc, argv);
-    PasswordStore::setService(testService);
-    QSettings settings(QString::fromLocal8Bit(argv[2]), QSettings::IniFormat);
+    QSettings settings(settingsPath, QSettings::IniFormat);
     const bool saved = PasswordStore::save(&settings, vcrypt::Passphrase(QStringLiteral("probe-pass")));
     const QString loaded = loadedText(&settings);
     std::printf("saved=%d loaded=%s\n", int(saved), qPrintable(loaded));
     return 0;
+}
+
+// A store that does not answer: each save in turn, and whether each reached
+// the store. The requests held so far are refused before the last save.
+int runStalledStoreProbe(const QString &settingsPath)
+{
+    StalledSecretService store;
+    PasswordStore::setTimeout(300);
+    QSettings settings(settingsPath, QSettings::IniFormat);
+    QStringList outcomes;
+    const auto save = [&] {
+        const int before = store.requests();
+        const bool saved = PasswordStore::save(&settings, vcrypt::Passphrase(QStringLiteral("probe-pass")));
+        outcomes << QStringLiteral("saved=%1 asked=%2").arg(int(saved)).arg(int(store.requests() > before));
+    };
+    save();
+    save();
+    store.refuse();
+    save();
+    std::printf("%s\n", qPrintable(outcomes.join(QStringLiteral(", "))));
+    return 0;
+}
+
+int runProbe(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    PasswordStore::setService(testService);
+    const QString argument = QString::fromLocal8Bit(argv[2]);
+    const QString settingsPath = argument.section(QLatin1Char('\n'), 1);
+    return argument.section(QLatin1Char('\n'), 0, 0) == QLatin1String("stalled") ? runStalledStoreProbe(settingsPath)
+                                                                                : runNoBusProbe(settingsPath);
 }
 
 } // namespace
@@ -192,11 +223,23 @@ private slots:
 
     void noSessionBusFailsCleanly()
     {
-        const ProbeRun probe = runWithoutSessionBus(settingsPath);
+        const ProbeRun probe = runWithoutSessionBus(QStringLiteral("none\n") + settingsPath);
         QVERIFY(probe.finished);
         QCOMPARE(probe.exitCode, 0);
         QCOMPARE(probe.output, QByteArray("saved=0 loaded="));
         // No fallback: the password never lands in the settings file.
+        QVERIFY(!readFile(settingsPath).contains("probe-pass"));
+    }
+
+    // A store that never answered fails that save; the next save asks the
+    // store again instead of waiting behind the unanswered request, and a
+    // late answer to that request harms nothing.
+    void storeThatDoesNotAnswerIsAskedAgain()
+    {
+        const ProbeRun probe = runWithoutSessionBus(QStringLiteral("stalled\n") + settingsPath);
+        QVERIFY(probe.finished);
+        QCOMPARE(probe.exitCode, 0);
+        QCOMPARE(probe.output, QByteArray("saved=0 asked=1, saved=0 asked=1, saved=0 asked=1"));
         QVERIFY(!readFile(settingsPath).contains("probe-pass"));
     }
 };
@@ -204,7 +247,7 @@ private slots:
 int main(int argc, char **argv)
 {
     if (isNoBusProbe(argc, argv))
-        return runNoBusProbe(argc, argv);
+        return runProbe(argc, argv);
     QCoreApplication app(argc, argv);
     PasswordStoreTest test;
     return QTest::qExec(&test, argc, argv);

@@ -3,6 +3,8 @@
 #include "passwordstore.h"
 #include "playerwindow.h"
 #include "sessionbus.h"
+#include "stalledsecretservice.h"
+#include "testfiles.h"
 #include "testsettings.h"
 #include "windowaccess.h"
 
@@ -95,11 +97,8 @@ PasswordAttempt tryPassword(PlayerWindow *window, const QString &password)
 // Runs in a child process without a session bus. The argument holds the
 // settings path and, after a newline, what is typed as the default password
 // ("-" leaves the field untouched); every other preference is changed too.
-int runNoBusProbe(int argc, char **argv)
+int runNoBusProbe(const QStringList &argument)
 {
-    QApplication app(argc, argv);
-    PasswordStore::setService(testService);
-    const QStringList argument = QString::fromLocal8Bit(argv[2]).split(QLatin1Char('\n'));
     PlayerWindow window(argument.value(0));
     const QString typed = argument.value(1);
     bool closed = false;
@@ -121,6 +120,51 @@ int runNoBusProbe(int argc, char **argv)
     std::printf("closed=%d language=%s seek=%d error=%s\n", int(closed), qPrintable(parts(window).languageCode()),
                 parts(window).seekSeconds(), error.toUtf8().constData());
     return 0;
+}
+
+// Runs in a child process with a credential store that does not answer; the
+// argument holds the settings path. A new default password, OK twice: what
+// the dialog shows while it waits and once the store has failed.
+int runStalledStoreProbe(const QString &settingsPath)
+{
+    const StalledSecretService store;
+    PasswordStore::setTimeout(300);
+    PlayerWindow window(settingsPath);
+    QStringList seen;
+    answerDialog(parts(window).basicSettingsAction(), [&](QDialog *dialog) {
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        auto *saving = dialog->findChild<QLabel *>(QStringLiteral("settingsSaving"));
+        auto *error = dialog->findChild<QLabel *>(QStringLiteral("settingsError"));
+        const auto shown = [](QLabel *label) { return label->isVisible() ? label->text() : QStringLiteral("-"); };
+        dialog->findChild<QLineEdit *>(QStringLiteral("defaultPlaybackPassword"))->setText(QStringLiteral("valid-pass"));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int before = store.requests();
+            // Runs while OK waits for the store.
+            QTimer::singleShot(0, dialog, [&] {
+                seen << QStringLiteral("waiting: buttons=%1 saving=%2 error=%3")
+                            .arg(int(buttons->isEnabled()))
+                            .arg(shown(saving), error->text());
+            });
+            press(dialog, QDialogButtonBox::Ok);
+            seen << QStringLiteral("failed: open=%1 buttons=%2 saving=%3 asked=%4 error=%5")
+                        .arg(int(dialog->isVisible()))
+                        .arg(int(buttons->isEnabled()))
+                        .arg(shown(saving))
+                        .arg(int(store.requests() > before))
+                        .arg(error->text());
+        }
+    });
+    std::printf("%s\n", seen.join(QLatin1Char('\n')).toUtf8().constData());
+    return 0;
+}
+
+int runProbe(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    PasswordStore::setService(testService);
+    const QStringList argument = QString::fromLocal8Bit(argv[2]).split(QLatin1Char('\n'));
+    return argument.value(0) == QLatin1String("stalled") ? runStalledStoreProbe(argument.value(1))
+                                                        : runNoBusProbe(argument);
 }
 
 } // namespace
@@ -382,6 +426,24 @@ private slots:
         QVERIFY(!file.readAll().contains("valid-pass"));
     }
 
+    // While the credential store is asked, the dialog says so and takes no
+    // answer; a store that never answers fails that OK, and the next OK asks
+    // it again.
+    void storeThatDoesNotAnswer()
+    {
+        const ProbeRun probe = runWithoutSessionBus(QStringLiteral("stalled\n") + settingsPath);
+        QVERIFY(probe.finished);
+        QCOMPARE(probe.exitCode, 0);
+        const QJsonObject english = PlayerWindow::languageStrings(QStringLiteral("en_US"));
+        const QString saving = english.value(QStringLiteral("settings.passwordSaving")).toString();
+        const QString failure = english.value(QStringLiteral("settings.passwordStoreError")).toString();
+        const QString waiting = QStringLiteral("waiting: buttons=0 saving=%1 error=").arg(saving);
+        const QString failed = QStringLiteral("failed: open=1 buttons=1 saving=- asked=1 error=%1").arg(failure);
+        QCOMPARE(QString::fromUtf8(probe.output).split(QLatin1Char('\n')),
+                 (QStringList{waiting, failed, waiting, failed}));
+        QVERIFY(!readFile(settingsPath).contains("valid-pass"));
+    }
+
     // The error line takes room of its own: every line of every label on
     // the basic tab stays readable once it shows, in every language.
     void errorLineKeepsEveryLineReadable_data()
@@ -491,7 +553,7 @@ private slots:
 int main(int argc, char **argv)
 {
     if (isNoBusProbe(argc, argv))
-        return runNoBusProbe(argc, argv);
+        return runProbe(argc, argv);
     QApplication app(argc, argv);
     SettingsDialogTest test;
     return QTest::qExec(&test, argc, argv);
