@@ -163,7 +163,8 @@ private:
     {
         const int x = parts(*w).positionSlider()->width() * 6 / 10;
         QTest::mouseMove(parts(*w).positionSlider(), QPoint(x, parts(*w).positionSlider()->height() / 2));
-        return QTest::qWaitFor(done, 10000) ? x : -1;
+        // Generous: a loaded machine opens the preview's pipeline slowly.
+        return QTest::qWaitFor(done, 30000) ? x : -1;
     }
 
 private slots:

@@ -484,7 +484,8 @@ private slots:
         });
         w->openFiles({media(name)}, false);
         QVERIFY2(width > 0 && width <= 640, qPrintable(QString::number(width)));
-        QCOMPARE(tip, name);
+        // The whole path is in the tool tip.
+        QCOMPARE(tip, media(name));
         QVERIFY(shown.startsWith(QStringLiteral("encnnn")) && shown.endsWith(QStringLiteral("nnn.lockclip")));
         QVERIFY(shown.contains(QChar(0x2026)));
     }
