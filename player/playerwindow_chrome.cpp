@@ -250,8 +250,8 @@ void PlayerWindow::buildUi()
     nextButton = named(makeButton(QStringLiteral("next"), QString(), controls), "nextButton");
     stopButton = named(makeButton(QStringLiteral("stop"), QString(), controls), "stopButton");
     positionSlider = horizontalSlider("positionSlider", controls, 0);
-    // Narrower, it could not be aimed at; the docked bar leaves it 106
-    // pixels at the window's least width, a narrow floating bar stacks.
+    // Narrower, it could not be aimed at; a bar too narrow for it in one
+    // row gives it a row of its own.
     positionSlider->setMinimumWidth(100);
 
     seekPreviewCard = named(new QFrame(this), "seekPreviewCard");
@@ -280,11 +280,12 @@ void PlayerWindow::buildUi()
     volumeSlider = horizontalSlider("volumeSlider", controls, 100);
     volumeSlider->setValue(70);
     volumeSlider->setFixedWidth(68);
-    controlsLayout = new ControlBarLayout(controls, {openButton, previousButton, playButton, nextButton, stopButton}, positionSlider, timeLabel,
-                                          {volumeButton, volumeSlider});
-    controlsLayout->setContentsMargins(18, 11, 18, 11);
-    controlsLayout->setHorizontalSpacing(12);
-    controlsLayout->setVerticalSpacing(6);
+    controlsLayout = new ControlBarLayout(controls, {openButton, previousButton, playButton, nextButton, stopButton},
+                                          positionSlider, timeLabel, {volumeButton, volumeSlider});
+    // Two rows still fit the docked bar's 72 pixels.
+    controlsLayout->setContentsMargins(18, 6, 18, 6);
+    controlsLayout->setSpacing(12);
+    controlsLayout->setRowSpacing(4);
 
     fullScreenButton = named(makeButton(QStringLiteral("fullscreen"), QString(), this), "fullScreenButton");
     fullScreenButtonOpacity = new QGraphicsOpacityEffect(fullScreenButton);
@@ -361,11 +362,10 @@ void PlayerWindow::layoutOverlays()
         // whenever the panel comes up with it, so the two never overlap.
         const int freeWidth = panelFloats && playlistVisible ? v.width() - panelWidth : v.width();
         const int w = std::clamp(freeWidth - 36, 0, 1100);
-        // Too narrow for one row, the bar grows upwards by a second.
-        const int h = std::max(64, controlsLayout->arrange(w));
+        // Too narrow for one row, the bar grows upwards by a row or two.
+        const int h = std::max(64, controlsLayout->heightForWidth(w));
         controls->setGeometry(v.left() + (freeWidth - w) / 2, v.bottom() - 17 - h, w, h);
     } else {
-        controlsLayout->arrange(footerSlot->width());
         controls->setGeometry(footerSlot->geometry());
     }
     // Beside the floating panel, not over its header.

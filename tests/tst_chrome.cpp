@@ -216,8 +216,13 @@ private slots:
         QCOMPARE(parts(*w).playlistPanel()->geometry(), QRect(v.right() - panelWidth + 1, v.top(), panelWidth, v.height()));
         // The bar is centred in the video the panel leaves free.
         const int barWidth = qMin(v.width() - panelWidth - 36, 1100);
-        QCOMPARE(parts(*w).controls()->geometry(),
-                 QRect(v.left() + (v.width() - panelWidth - barWidth) / 2, v.bottom() - 81, barWidth, 64));
+        const QRect bar = parts(*w).controls()->geometry();
+        QCOMPARE(bar.x(), v.left() + (v.width() - panelWidth - barWidth) / 2);
+        QCOMPARE(bar.width(), barWidth);
+        QCOMPARE(bar.bottom(), v.bottom() - 18);
+        // One row is 64 pixels high; beside the panel on a small screen the
+        // bar, with its volume, takes a second.
+        QVERIFY(bar.height() >= 64);
         // The button keeps clear of the floating panel's header.
         QCOMPARE(parts(*w).fullScreenButton()->pos(), QPoint(v.right() - panelWidth - 18 - 37, v.top() + 18));
         QCOMPARE(qAlpha(w->grab().toImage().pixel(0, 0)), 255);
