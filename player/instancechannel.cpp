@@ -36,8 +36,6 @@ InstanceChannel::InstanceChannel(const QString &name, QObject *parent)
 {
 }
 
-InstanceChannel::~InstanceChannel() = default;
-
 bool InstanceChannel::handOver(const QStringList &files)
 {
     // Two players started at once must not both decide to listen.

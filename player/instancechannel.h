@@ -14,7 +14,6 @@ class InstanceChannel : public QObject
 public:
     // An empty name picks the per-user one; tests give their own.
     explicit InstanceChannel(const QString &name = QString(), QObject *parent = nullptr);
-    ~InstanceChannel() override;
 
     // Hands the files (absolute paths) to a running player; false when none
     // answers, in which case this one starts listening for later starts.

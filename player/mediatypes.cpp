@@ -3,6 +3,7 @@
 #include "identity.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace MediaTypes {
 
@@ -48,8 +49,15 @@ QStringList namePatterns()
 
 bool hasMediaExtension(const QString &fileName)
 {
-    const QString suffix = QFileInfo(fileName).suffix();
-    return !suffix.isEmpty() && extensions().contains(suffix, Qt::CaseInsensitive);
+    // Asked once a file while a folder is scanned.
+    static const QSet<QString> lowerCase = [] {
+        QSet<QString> all;
+        for (const QString &extension : extensions())
+            all.insert(extension.toLower());
+        return all;
+    }();
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    return !suffix.isEmpty() && lowerCase.contains(suffix);
 }
 
 } // namespace MediaTypes

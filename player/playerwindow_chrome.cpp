@@ -278,7 +278,6 @@ void PlayerWindow::buildUi()
     volumeButton->setFixedSize(30, 30);
     volumeButton->setIconSize(QSize(22, 22));
     volumeSlider = horizontalSlider("volumeSlider", controls, 100);
-    volumeSlider->setValue(70);
     volumeSlider->setFixedWidth(68);
     controlsLayout = new ControlBarLayout(controls, {openButton, previousButton, playButton, nextButton, stopButton},
                                           positionSlider, timeLabel, {volumeButton, volumeSlider});

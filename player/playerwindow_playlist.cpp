@@ -60,15 +60,9 @@ void PlayerWindow::addAndPlay(const QStringList &paths)
         return;
     }
     // Listed already: that entry plays.
-    const QString canonical = QFileInfo(paths.value(0)).canonicalFilePath();
-    const QStringList listed = playlistModel->paths();
-    for (int row = 0; row < listed.size(); ++row) {
-        if (!canonical.isEmpty() && QFileInfo(listed.at(row)).canonicalFilePath() == canonical) {
-            if (row != playlistModel->currentRow())
-                playIndex(row, -1);
-            return;
-        }
-    }
+    const int listed = playlistModel->rowOf(paths.value(0));
+    if (listed >= 0 && listed != playlistModel->currentRow())
+        playIndex(listed, -1);
 }
 
 bool PlayerWindow::isReadableFile(const QString &path)

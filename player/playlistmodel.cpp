@@ -120,6 +120,18 @@ bool PlaylistModel::contains(int row) const
     return row >= 0 && row < entries.size();
 }
 
+int PlaylistModel::rowOf(const QString &path) const
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return -1;
+    for (int row = 0; row < entries.size(); ++row) {
+        if (QFileInfo(entries.at(row).path).canonicalFilePath() == canonical)
+            return row;
+    }
+    return -1;
+}
+
 int PlaylistModel::currentRow() const
 {
     return current;

@@ -36,6 +36,8 @@ public:
     QStringList paths() const;
     // Whether the row exists.
     bool contains(int row) const;
+    // The row that lists the same file as path (by its canonical path), or -1.
+    int rowOf(const QString &path) const;
 
     int currentRow() const;
     // -1, or a row of the list; anything else is ignored.
