@@ -2,6 +2,7 @@
 
 #include "errortext.h"
 #include "formdialog.h"
+#include "passphrasememory.h"
 #include "passwordstore.h"
 
 #include <QDialogButtonBox>
@@ -56,8 +57,8 @@ std::optional<vcrypt::Passphrase> PassphraseDialog::ask(const QString &message)
     return std::exchange(proven, std::nullopt);
 }
 
-std::optional<vcrypt::Passphrase> PassphraseDialog::askUnlessDefaultPasses(QSettings *store,
-                                                                           const std::function<void()> &beforeAsking)
+std::optional<vcrypt::Passphrase> PassphraseDialog::askUnlessKnownPasses(QSettings *store,
+                                                                         const std::function<void()> &beforeAsking)
 {
     // Why the dialog opens, when the saved default did not serve; a user who
     // never saved one is told nothing.
@@ -70,6 +71,10 @@ std::optional<vcrypt::Passphrase> PassphraseDialog::askUnlessDefaultPasses(QSett
         if (result.ok())
             return saved;
         why = text(defaultFailureKey(result.errorKey));
+    }
+    if (remembered) {
+        if (std::optional<vcrypt::Passphrase> known = remembered->firstPassing(prove))
+            return known;
     }
     if (beforeAsking)
         beforeAsking();
@@ -93,6 +98,8 @@ void PassphraseDialog::proveTyped()
         field->setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (remembered)
+        remembered->keep(typed);
     proven = std::move(typed);
     accept();
 }

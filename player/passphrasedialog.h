@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class PassphraseMemory;
 class QLabel;
 class QLineEdit;
 class QSettings;
@@ -32,12 +33,15 @@ public:
     // Runs the dialog, opening with message in its error line; the
     // passphrase that passed, or nothing when cancelled.
     std::optional<vcrypt::Passphrase> ask(const QString &message = QString());
-    // The default playback password saved in store when it passes, without a
-    // word; otherwise ask(), opening with why the default did not serve
-    // (nothing when none is saved).
-    // beforeAsking runs only when the dialog is about to open.
-    std::optional<vcrypt::Passphrase> askUnlessDefaultPasses(QSettings *store,
-                                                             const std::function<void()> &beforeAsking = {});
+    // Without a word, the default playback password saved in store when it
+    // passes, else a passphrase of this sitting's memory that passes;
+    // otherwise ask(), opening with why the default did not serve (nothing
+    // when none is saved). beforeAsking runs only when the dialog is about
+    // to open.
+    std::optional<vcrypt::Passphrase> askUnlessKnownPasses(QSettings *store,
+                                                           const std::function<void()> &beforeAsking = {});
+    // A typed passphrase that passes is kept there too.
+    void setMemory(PassphraseMemory *memory) { remembered = memory; }
 
     void done(int result) override;
 
@@ -49,5 +53,6 @@ private:
     Proof prove;
     QLineEdit *field = nullptr;
     QLabel *error = nullptr;
+    PassphraseMemory *remembered = nullptr;
     std::optional<vcrypt::Passphrase> proven;
 };

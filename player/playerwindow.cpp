@@ -50,6 +50,7 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
 
     resumeEnabled = settings->value(QStringLiteral("playback/resumeEnabled"), false).toBool();
     seekSeconds = qBound(1, settings->value(QStringLiteral("playback/seekSeconds"), 30).toInt(), 600);
+    passphrases.setEnabled(settings->value(QStringLiteral("playback/rememberPassphrases"), true).toBool());
     playlistVisible = settings->value(QStringLiteral("view/playlistVisible"), true).toBool();
 
     buildUi();

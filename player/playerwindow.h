@@ -1,5 +1,6 @@
 #pragma once
 
+#include "passphrasememory.h"
 #include "playerdevice.h"
 #include "vcrypt.h"
 
@@ -386,6 +387,8 @@ private:
     // A notice in the status bubble that is no playback error (a cancelled
     // passphrase dialog), kept so that it follows the language.
     QString noticeKey;
+    // Passphrases that opened containers in this sitting.
+    PassphraseMemory passphrases;
     PlayerDevice previewDevice;
     qint64 previewTargetMs = -1;
     qint64 previewSeekMs = -1;

@@ -30,7 +30,8 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
         std::optional<ModalHold> hold;
         PassphraseDialog dialog(path, text(QStringLiteral("encrypted.title")),
                                 [this](const QString &key) { return text(key); }, unlock, this);
-        dialog.askUnlessDefaultPasses(settings, [&] { hold.emplace(this); });
+        dialog.setMemory(&passphrases);
+        dialog.askUnlessKnownPasses(settings, [&] { hold.emplace(this); });
     }
 
     if (!unlocked) {

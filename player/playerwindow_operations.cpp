@@ -81,6 +81,7 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, vcryp
             return result;
         };
         PassphraseDialog dialog(path, text(QStringLiteral("playlist.decrypt")), lookup, openReader, this);
+        dialog.setMemory(&passphrases);
         answer = dialog.ask();
     }
     if (!answer)

@@ -25,7 +25,8 @@ void PlayerWindow::showSettings(bool basic)
     // Each name in its own language, read afresh from its catalogue.
     for (const QString &code : supportedLanguages())
         languages.append({code, languageStrings(code).value(QStringLiteral("language.nativeName")).toString()});
-    const SettingsDialog::Preferences current{languageCode, saveBesideSource(), resumeEnabled, seekSeconds};
+    const SettingsDialog::Preferences current{languageCode, saveBesideSource(), resumeEnabled, seekSeconds,
+                                              passphrases.isEnabled()};
     // Run on OK before the credential store is asked, so that the store's
     // refusal already speaks the chosen language.
     const auto apply = [this](const SettingsDialog::Preferences &chosen) {
@@ -34,6 +35,8 @@ void PlayerWindow::showSettings(bool basic)
         seekSeconds = chosen.seekSeconds;
         settings->setValue(QStringLiteral("playback/resumeEnabled"), resumeEnabled);
         settings->setValue(QStringLiteral("playback/seekSeconds"), seekSeconds);
+        passphrases.setEnabled(chosen.rememberPassphrases);
+        settings->setValue(QStringLiteral("playback/rememberPassphrases"), chosen.rememberPassphrases);
         if (chosen.language != languageCode && loadLanguage(chosen.language))
             settings->setValue(QStringLiteral("view/language"), languageCode);
         retranslateUi();

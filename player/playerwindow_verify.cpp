@@ -24,7 +24,8 @@ bool PlayerWindow::askVerifyPassword(const QString &path, vcrypt::Passphrase &pa
     PassphraseDialog dialog(
         path, text(QStringLiteral("playlist.verify")), [this](const QString &key) { return text(key); },
         [&path](const vcrypt::Passphrase &passphrase) { return vcrypt::Reader().open(path, passphrase); }, this);
-    std::optional<vcrypt::Passphrase> proven = dialog.askUnlessDefaultPasses(settings);
+    dialog.setMemory(&passphrases);
+    std::optional<vcrypt::Passphrase> proven = dialog.askUnlessKnownPasses(settings);
     if (!proven)
         return false;
     password = std::move(*proven);

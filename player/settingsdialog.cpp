@@ -72,7 +72,8 @@ SettingsDialog::SettingsDialog(Page page, const Preferences &current, const QLis
     basicLayout->addWidget(error);
     basicLayout->addStretch();
 
-    // Playback page: session resume and the arrow-key step.
+    // Playback page: session resume, the arrow-key step, passphrases kept
+    // for the sitting.
     auto *playbackPage = new QWidget(tabs);
     resume = new QCheckBox(text(QStringLiteral("settings.resume")), playbackPage);
     resume->setObjectName(QStringLiteral("resumeCheckBox"));
@@ -81,10 +82,14 @@ SettingsDialog::SettingsDialog(Page page, const Preferences &current, const QLis
     seekStep->setObjectName(QStringLiteral("seekSecondsSpinBox"));
     seekStep->setRange(1, 600);
     seekStep->setValue(current.seekSeconds);
+    rememberPassphrases = new QCheckBox(text(QStringLiteral("settings.rememberPassphrases")), playbackPage);
+    rememberPassphrases->setObjectName(QStringLiteral("rememberPassphrasesCheckBox"));
+    rememberPassphrases->setChecked(current.rememberPassphrases);
 
     auto *playbackLayout = new QVBoxLayout(playbackPage);
     playbackLayout->addWidget(resume);
     playbackLayout->addLayout(fieldRow(new QLabel(text(QStringLiteral("settings.seekStep")), playbackPage), seekStep));
+    playbackLayout->addWidget(rememberPassphrases);
     playbackLayout->addStretch();
 
     tabs->addTab(basicPage, text(QStringLiteral("settings.basicTitle")));
@@ -118,7 +123,7 @@ void SettingsDialog::done(int result)
 SettingsDialog::Preferences SettingsDialog::preferences() const
 {
     return {languageBox->currentData().toString(), sameDirectory->isChecked(), resume->isChecked(),
-            seekStep->value()};
+            seekStep->value(), rememberPassphrases->isChecked()};
 }
 
 void SettingsDialog::applyChosen()

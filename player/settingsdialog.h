@@ -33,6 +33,9 @@ public:
         bool saveBesideSource = true;
         bool resume = false;
         int seekSeconds = 30;
+        // Passphrases that opened a container are tried again until the
+        // player quits.
+        bool rememberPassphrases = true;
     };
     // A language of the interface: its code and its name in its own words.
     struct Language
@@ -75,6 +78,7 @@ private:
     QLabel *error = nullptr;
     QCheckBox *resume = nullptr;
     QSpinBox *seekStep = nullptr;
+    QCheckBox *rememberPassphrases = nullptr;
     QLabel *saving = nullptr;
     QDialogButtonBox *buttons = nullptr;
 };

@@ -1,11 +1,12 @@
 // The dialogs on their own, without a window: the saved default password
-// tried before the passphrase dialog asks, refusals that keep that dialog
+// and the passphrases of the sitting tried before the passphrase dialog asks, refusals that keep that dialog
 // open, and the one look every dialog and question shares.
 #include "dialoglook.h"
 #include "legacypassword.h"
 #include "modalwatcher.h"
 #include "newpassphrasedialog.h"
 #include "passphrasedialog.h"
+#include "passphrasememory.h"
 #include "passwordstore.h"
 #include "sessionbus.h"
 #include "settingsdialog.h"
@@ -153,7 +154,7 @@ private slots:
         // The caller's hook runs only when the dialog is about to show.
         bool hookRan = false;
         bool hookRanBeforeShowing = false;
-        const std::optional<vcrypt::Passphrase> proven = dialog.askUnlessDefaultPasses(&store, [&] {
+        const std::optional<vcrypt::Passphrase> proven = dialog.askUnlessKnownPasses(&store, [&] {
             hookRan = true;
             hookRanBeforeShowing = dialog.isHidden();
         });
@@ -167,6 +168,64 @@ private slots:
         QCOMPARE(hookRan, asked);
         QCOMPARE(hookRanBeforeShowing, asked);
         QVERIFY(fieldOf(&dialog)->text().isEmpty());
+    }
+
+    // Passphrases that opened a container this sitting are tried, most
+    // recent first, before the dialog asks; one typed into it is kept for
+    // the next container, unless remembering is off.
+    void sittingPassphrasesAreTriedBeforeAsking_data()
+    {
+        QTest::addColumn<QStringList>("kept"); // in the order they opened containers
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QStringList>("tried");
+
+        const QString other = QStringLiteral("other-pass2");
+        QTest::newRow("an earlier one opens") << QStringList{rightPassword, other} << true << false
+                                              << QStringList{other, rightPassword};
+        QTest::newRow("none opens, the typed one is kept")
+            << QStringList{other} << true << true << QStringList{other, rightPassword};
+        QTest::newRow("nothing kept yet") << QStringList{} << true << true << QStringList{rightPassword};
+        QTest::newRow("remembering off") << QStringList{rightPassword} << false << true << QStringList{rightPassword};
+    }
+
+    void sittingPassphrasesAreTriedBeforeAsking()
+    {
+        if (!hasSessionBus())
+            QSKIP(noSessionBusReason);
+        QFETCH(QStringList, kept);
+        QFETCH(bool, enabled);
+        QFETCH(bool, asks);
+        QFETCH(QStringList, tried);
+        QSettings store(storePath(), QSettings::IniFormat);
+        QVERIFY(PasswordStore::save(&store, vcrypt::Passphrase()));
+        PassphraseMemory memory;
+        memory.setEnabled(enabled);
+        for (const QString &passphrase : std::as_const(kept))
+            memory.keep(vcrypt::Passphrase(passphrase));
+
+        // Asks for one container, then for another that the same passphrase opens.
+        const auto open = [&](FakeContainer &container) {
+            PassphraseDialog dialog(containerPath, QStringLiteral("title"), keys, container.proof(), nullptr);
+            dialog.setMemory(&memory);
+            bool asked = false;
+            ModalWatcher watcher([&](QWidget *modal) {
+                if (modal != &dialog)
+                    return false;
+                asked = true;
+                QTest::keyClicks(fieldOf(modal), rightPassword);
+                buttonOf(modal, QDialogButtonBox::Ok)->click();
+                return true;
+            });
+            const std::optional<vcrypt::Passphrase> proven = dialog.askUnlessKnownPasses(&store);
+            return proven && proven->text() == rightPassword ? asked : std::optional<bool>();
+        };
+        FakeContainer first{QString::fromLatin1(vcrypt::error::auth), {}};
+        QCOMPARE(open(first), std::optional<bool>(asks));
+        QCOMPARE(first.tried, tried);
+        FakeContainer second{QString::fromLatin1(vcrypt::error::auth), {}};
+        QCOMPARE(open(second), std::optional<bool>(!enabled));
+        QCOMPARE(second.tried, QStringList{rightPassword});
     }
 
     // A refused passphrase leaves the dialog open with the reason and an

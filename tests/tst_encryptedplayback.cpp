@@ -240,6 +240,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
     }
 
+    // A passphrase that opened one container opens the next without a
+    // dialog, until the player quits or unless that is turned off.
+    void passphraseOfTheSittingOpensTheNextContainer_data()
+    {
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("remembered (the default)") << true << 1;
+        QTest::newRow("turned off") << false << 2;
+    }
+
+    void passphraseOfTheSittingOpensTheNextContainer()
+    {
+        QFETCH(bool, remember);
+        QFETCH(int, dialogs);
+        QVERIFY(saveDefaultPassword(QString()));
+        const QString second = dir.filePath(QStringLiteral("second.lockclip"));
+        if (!QFileInfo::exists(second))
+            QVERIFY(vcrypt::encryptFile(clip, second, vcrypt::Passphrase(rightPassword), {}, nullptr).ok());
+        PlayerWindow *w = openWindow({{QStringLiteral("playback/rememberPassphrases"), remember}});
+        PassphraseDialogDriver driver({rightPassword});
+        w->openFiles({container, second}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
+        w->playIndex(1, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
+        QCOMPARE(w->playlist()->currentRow(), 1);
+        QCOMPARE(driver.dialogs, dialogs);
+        // A new sitting asks again.
+        openWindow()->openFiles({second}, false);
+        QCOMPARE(driver.dialogs, dialogs + 1);
+    }
+
     void refusedPassphrasesKeepDialogOpenAndPlayAsksAgain_data()
     {
         QTest::addColumn<QStringList>("attempts");

@@ -1,5 +1,6 @@
 // The passphrase rule and the cryptographic primitives against known answers.
 
+#include "keptpassphrase.h"
 #include "primitives.h"
 #include "writeback.h"
 
@@ -99,6 +100,7 @@ private slots:
     void writebackOutcomes_data();
     void writebackOutcomes();
     void keysStayInLockedMemory();
+    void keptPassphraseLivesInLockedPages();
 };
 
 void TestPrimitives::passwordRule_data()
@@ -481,3 +483,24 @@ void TestPrimitives::keysStayInLockedMemory()
 
 QTEST_GUILESS_MAIN(TestPrimitives)
 #include "tst_primitives.moc"
+
+// A kept passphrase gives back exactly its characters, in pages of its own
+// that are locked while it lives and given back when it goes.
+void TestPrimitives::keptPassphraseLivesInLockedPages()
+{
+    const QString text = QStringLiteral("corr€ct h\U0001F600rse");
+    const int lockedBefore = lockedKiB();
+    {
+        KeptPassphrase kept{Passphrase(text)};
+        QCOMPARE(kept.lend().text(), text);
+        QVERIFY(kept.holds(Passphrase(text)));
+        QVERIFY(!kept.holds(Passphrase(text.left(text.size() - 1))));
+        if (mayLockAPage())
+            QVERIFY(lockedKiB() >= lockedBefore + 4);
+
+        KeptPassphrase moved(std::move(kept));
+        QVERIFY(kept.lend().isEmpty());
+        QCOMPARE(moved.lend().text(), text);
+    }
+    QCOMPARE(lockedKiB(), lockedBefore);
+}

@@ -260,6 +260,9 @@ private slots:
             beside->setChecked(false);
             dialog->findChild<QCheckBox *>(QStringLiteral("resumeCheckBox"))->setChecked(true);
             dialog->findChild<QSpinBox *>(QStringLiteral("seekSecondsSpinBox"))->setValue(45);
+            auto *remember = dialog->findChild<QCheckBox *>(QStringLiteral("rememberPassphrasesCheckBox"));
+            QVERIFY(remember->isChecked());
+            remember->setChecked(false);
             // Nothing changes while the dialog is open.
             QCOMPARE(parts(*window).languageCode(), QStringLiteral("en_US"));
             press(dialog, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
@@ -279,6 +282,7 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("playback/seekSeconds"), 30).toInt(), accept ? 45 : 30);
         QCOMPARE(stored.value(QStringLiteral("playback/resumeEnabled"), false).toBool(), accept);
         QCOMPARE(stored.value(QStringLiteral("crypto/saveBesideSource"), true).toBool(), !accept);
+        QCOMPARE(stored.value(QStringLiteral("playback/rememberPassphrases"), true).toBool(), !accept);
     }
 
     // Each name in the language list is drawn by a font of its own that has
