@@ -152,8 +152,8 @@ void PlayerWindow::showPreviewFrame(const QVideoFrame &frame)
     if (frameMs < previewSeekMs - 500 || frameMs > previewSeekMs + 750)
         return;
     // Converted once, straight to the size of the card's picture.
-    const QImage image =
-        FrameScaler().scaled(frame, frame.size().scaled(seekPreviewImage->size(), Qt::KeepAspectRatio));
+    const QImage image = FrameScaler().upright(
+        frame, FrameScaler::uprightSize(frame).scaled(seekPreviewImage->size(), Qt::KeepAspectRatio));
     if (image.isNull())
         return;
     seekPreviewImage->setPixmap(QPixmap::fromImage(image));

@@ -213,6 +213,45 @@ private slots:
         QVERIFY2(near(edge, expected[3]), qPrintable(describe(edge, expected[3])));
     }
 
+    // A frame whose stream says to turn it (a phone clip) is shown turned,
+    // with the aspect it has once turned.
+    void canvasShowsTheFrameUpright_data()
+    {
+        QTest::addColumn<int>("turn");
+        QTest::addColumn<QRect>("picture");
+        QTest::addColumn<QList<int>>("shownQuadrants"); // the frame's quadrant now at each place
+        QTest::newRow("none") << 0 << QRect(0, 87, 400, 225) << QList<int>{0, 1, 2, 3};
+        QTest::newRow("quarter turn") << 90 << QRect(87, 0, 225, 400) << QList<int>{2, 0, 3, 1};
+        QTest::newRow("half turn") << 180 << QRect(0, 87, 400, 225) << QList<int>{3, 2, 1, 0};
+        QTest::newRow("three quarters") << 270 << QRect(87, 0, 225, 400) << QList<int>{1, 3, 0, 2};
+    }
+
+    void canvasShowsTheFrameUpright()
+    {
+        QFETCH(int, turn);
+        QFETCH(QRect, picture);
+        QFETCH(QList<int>, shownQuadrants);
+        VideoCanvas canvas;
+        canvas.resize(400, 400);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        QVideoFrame frame = quadrantFrame(QVideoFrameFormat::Format_YUV420P, QSize(640, 360));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+        frame.setRotation(QtVideo::Rotation(turn));
+#else
+        frame.setRotationAngle(QVideoFrame::RotationAngle(turn));
+#endif
+        canvas.videoSink()->setVideoFrame(frame);
+
+        QTRY_COMPARE(canvas.paintedImage().size(), picture.size());
+        const auto got = quadrantCentres(canvas.grab().toImage(), picture);
+        const auto expected = expectedQuadrants(frame);
+        for (int q = 0; q < 4; ++q) {
+            const QColor &wanted = expected[size_t(shownQuadrants[q])];
+            QVERIFY2(near(got[q], wanted), qPrintable(describe(got[q], wanted)));
+        }
+    }
+
     void resizeConvertsAgainAtTheNewSize()
     {
         VideoCanvas canvas;

@@ -1,5 +1,6 @@
 #include "framescaler.h"
 
+#include <QTransform>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
@@ -156,6 +157,32 @@ QImage FrameScaler::scaled(const QVideoFrame &frame, const QSize &size)
     sws_scale(converting.context, planes, strides, 0, padded.height(), target, targetStrides);
     mapped.unmap();
     return picture;
+}
+
+QImage FrameScaler::upright(const QVideoFrame &frame, const QSize &size)
+{
+    const int turn = rotation(frame);
+    if (turn == 0)
+        return scaled(frame, size);
+    // Scaled while still lying down, then turned: a quarter turn of the
+    // small picture is a plain copy.
+    const QImage lying = scaled(frame, turn == 180 ? size : size.transposed());
+    return lying.isNull() ? lying : lying.transformed(QTransform().rotate(turn));
+}
+
+int FrameScaler::rotation(const QVideoFrame &frame)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    // The stream's turn comes with the format; a frame may add its own.
+    return (int(frame.surfaceFormat().rotation()) + int(frame.rotation())) % 360;
+#else
+    return int(frame.rotationAngle());
+#endif
+}
+
+QSize FrameScaler::uprightSize(const QVideoFrame &frame)
+{
+    return rotation(frame) % 180 == 0 ? frame.size() : frame.size().transposed();
 }
 
 bool FrameScaler::reserveSmallPlanes(QSize size)

@@ -23,6 +23,15 @@ public:
     // image when the frame cannot be read or the size is empty. A caller that
     // lets go of the previous picture first gets its buffer back, written over.
     QImage scaled(const QVideoFrame &frame, const QSize &size);
+    // The frame turned upright as its stream asks (a phone clip's display
+    // matrix), as a picture of exactly `size` (device pixels, upright).
+    QImage upright(const QVideoFrame &frame, const QSize &size);
+
+    // The clockwise turn, in degrees (0, 90, 180 or 270), that shows the
+    // frame upright.
+    static int rotation(const QVideoFrame &frame);
+    // The frame's size as shown upright.
+    static QSize uprightSize(const QVideoFrame &frame);
 
 private:
     // One conversion step; its context is kept between frames, since

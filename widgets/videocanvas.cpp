@@ -36,7 +36,7 @@ void VideoCanvas::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), background);
         return;
     }
-    const QSize scaled = latestFrame.size().scaled(size(), Qt::KeepAspectRatio);
+    const QSize scaled = FrameScaler::uprightSize(latestFrame).scaled(size(), Qt::KeepAspectRatio);
     const QRect target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
                        scaled.width(), scaled.height());
     // One conversion per shown frame and size, at the resolution of the screen.
@@ -45,7 +45,7 @@ void VideoCanvas::paintEvent(QPaintEvent *)
     if (pictureStale || picture.size() != pixels) {
         // Let go first, so the scaler can write the new frame into the same buffer.
         picture = QImage();
-        picture = scaler.scaled(latestFrame, pixels);
+        picture = scaler.upright(latestFrame, pixels);
         pictureStale = false;
     }
     // The picture is opaque: only the bands beside it need the background.

@@ -1,6 +1,7 @@
 #include "testmedia.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -52,4 +53,42 @@ QString makeAudioClip(const QString &directory, const QString &fileName, int sec
                       QStringLiteral("sine=frequency=330:duration=%1").arg(seconds), QStringLiteral("-c:a"),
                       QStringLiteral("aac"), path},
                      path);
+}
+
+QString makeTurnedClip(const QString &directory, const QString &fileName, int degrees)
+{
+    const QString path = QDir(directory).filePath(fileName);
+    if (QFileInfo::exists(path))
+        return path;
+    const QString flat = QDir(directory).filePath(QStringLiteral("flat-") + fileName);
+    if (runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                   QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=white:size=320x180:rate=25:duration=3,"
+                                  "drawbox=x=0:y=90:w=320:h=90:color=black:t=fill"),
+                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                   QStringLiteral("yuv420p"), flat},
+                  flat)
+            .isEmpty())
+        return QString();
+    // The display matrix is an input option from ffmpeg 6 on; older ones
+    // write it from the rotate tag (which counts the other way round).
+    QString made = runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                              QStringLiteral("-display_rotation"), QString::number(-degrees), QStringLiteral("-i"),
+                              flat, QStringLiteral("-c"), QStringLiteral("copy"), path},
+                             path);
+    if (made.isEmpty())
+        made = runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"),
+                          flat, QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-metadata:s:v:0"),
+                          QStringLiteral("rotate=%1").arg(degrees), path},
+                         path);
+    QFile::remove(flat);
+    return made;
+}
+
+QString ffmpegFirstFrame(const QString &clip)
+{
+    const QString png = clip + QStringLiteral(".png");
+    return runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), clip,
+                      QStringLiteral("-frames:v"), QStringLiteral("1"), png},
+                     png);
 }

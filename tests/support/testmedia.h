@@ -10,3 +10,10 @@ QString makeClip(const QString &directory, const QString &fileName, int seconds,
                  QSize size = QSize(320, 240), bool withAudio = true);
 // A sound without a picture (a sine tone, AAC), made like makeClip.
 QString makeAudioClip(const QString &directory, const QString &fileName, int seconds);
+// A clip whose stream asks to be shown turned clockwise by degrees (a phone
+// held upright): 320x180 as stored, its top half white and its bottom half
+// black. Empty on failure.
+QString makeTurnedClip(const QString &directory, const QString &fileName, int degrees);
+// The first frame of a clip as ffmpeg shows it (turned as its stream asks),
+// as a PNG file beside the clip; empty on failure.
+QString ffmpegFirstFrame(const QString &clip);
