@@ -197,8 +197,24 @@ int Playback::activeAudioTrack() const
 
 void Playback::setActiveAudioTrack(int index)
 {
-    if (index >= 0 && index < player->audioTracks().size() && index != player->activeAudioTrack())
-        player->setActiveAudioTrack(index);
+    if (index < 0 || index >= player->audioTracks().size() || index == player->activeAudioTrack())
+        return;
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Qt 6.4's GStreamer backend keeps its audio converter set up for the
+    // old track's channels and crashes on the new one's. Without a track for
+    // a moment, the audio output is taken down and built anew; built while
+    // playing, it would stay paused and hold everything up, so playback
+    // pauses around the switch and plays on from the same place.
+    const bool playing = isPlaying();
+    if (playing)
+        player->pause();
+    player->setActiveAudioTrack(-1);
+    player->setActiveAudioTrack(index);
+    if (playing)
+        player->play();
+#else
+    player->setActiveAudioTrack(index);
+#endif
 }
 
 void Playback::fail(const QString &key)

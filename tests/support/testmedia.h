@@ -10,3 +10,6 @@ QString makeClip(const QString &directory, const QString &fileName, int seconds,
                  QSize size = QSize(320, 240), bool withAudio = true);
 // A sound without a picture (a sine tone, AAC), made like makeClip.
 QString makeAudioClip(const QString &directory, const QString &fileName, int seconds);
+// A Matroska film with two audio tracks: English in stereo, then French in
+// mono titled "Commentaire". Made like makeClip.
+QString makeTwoTrackClip(const QString &directory, const QString &fileName, int seconds);
