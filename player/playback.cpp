@@ -23,13 +23,14 @@ Playback::Playback(QObject *parent)
     connect(player, &QMediaPlayer::mediaStatusChanged, this, &Playback::mediaStatusChanged);
     connect(player, &QMediaPlayer::positionChanged, this, &Playback::positionChanged);
     connect(player, &QMediaPlayer::durationChanged, this, &Playback::durationChanged);
-    connect(player, &QMediaPlayer::seekableChanged, this, &Playback::seekableChanged);
     // A rate set before the medium could seek, or kept from the previous
-    // entry, takes effect only now.
+    // entry, takes effect only now; before anyone is told, so that a seek
+    // made then (the resume position) is not undone.
     connect(player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
         if (seekable)
             applyRate();
     });
+    connect(player, &QMediaPlayer::seekableChanged, this, &Playback::seekableChanged);
     connect(player, &QMediaPlayer::tracksChanged, this, &Playback::audioTracksChanged);
     connect(player, &QMediaPlayer::activeTracksChanged, this, &Playback::activeAudioTrackChanged);
     connect(player, &QMediaPlayer::hasVideoChanged, this, &Playback::hasVideoChanged);

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 class SpeedTest : public QObject
@@ -152,16 +153,30 @@ private slots:
         verifyShown(0.5);
     }
 
+    void aNewEntryKeepsTheSpeed_data()
+    {
+        QTest::addColumn<qint64>("resumeMs"); // negative: the N key, from the start
+        QTest::newRow("next entry") << qint64(-1);
+        QTest::newRow("resumed entry") << qint64(6000);
+    }
+
     void aNewEntryKeepsTheSpeed()
     {
+        QFETCH(qint64, resumeMs);
         QTest::keyClick(window.get(), Qt::Key_BracketRight);
         QTest::keyClick(window.get(), Qt::Key_BracketRight);
-        QTest::keyClick(window.get(), Qt::Key_N);
-        QTRY_VERIFY_WITH_TIMEOUT(playing(1), 20000);
+        if (resumeMs < 0)
+            QTest::keyClick(window.get(), Qt::Key_N);
+        else
+            window->playIndex(1, resumeMs);
+        QTRY_VERIFY_WITH_TIMEOUT(playing(1) && parts(*window).resumePositionMs() < 0, 20000);
         verifyShown(1.5);
-        // A seek keeps it too.
+        // Applying the speed to the new medium does not undo where it resumed.
+        QVERIFY2(window->playback()->position() >= qMax<qint64>(0, resumeMs),
+                 QByteArray::number(window->playback()->position()));
+        // A seek keeps the speed too.
         window->playback()->setPosition(3000);
-        QTRY_VERIFY_WITH_TIMEOUT(window->playback()->position() >= 3000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(window->playback()->position() - 3000) < 1500, 10000);
         verifyShown(1.5);
     }
 
