@@ -20,6 +20,8 @@ const char playerHelpText[] =
     "  N, P           next or previous entry in the playlist\n"
     "  Left, Right    skip back or forward (30 seconds unless changed)\n"
     "  Up, Down       volume up or down by 5 %; M mutes or unmutes\n"
+    "  [, ]           slower or faster (0.25 to 4 times); Backspace: normal speed\n"
+    "  A              the next audio track\n"
     "  F, Esc         full screen on or off; Esc leaves it\n"
     "  Ctrl+O         open files; Ctrl+Shift+O adds them to the playlist\n";
 

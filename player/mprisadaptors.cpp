@@ -93,6 +93,29 @@ QVariantMap MprisPlayerAdaptor::metadata() const
     return data;
 }
 
+double MprisPlayerAdaptor::rate() const
+{
+    return service->playback()->rate();
+}
+
+void MprisPlayerAdaptor::setRate(double rate)
+{
+    if (rate == 0.0)
+        Pause();
+    else
+        service->playback()->setRate(rate);
+}
+
+double MprisPlayerAdaptor::minimumRate() const
+{
+    return Playback::minimumRate;
+}
+
+double MprisPlayerAdaptor::maximumRate() const
+{
+    return Playback::maximumRate;
+}
+
 double MprisPlayerAdaptor::volume() const
 {
     return service->playback()->volume() / 100.0;

@@ -50,8 +50,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(double Rate READ rate WRITE setRate)
-    Q_PROPERTY(double MinimumRate READ rate)
-    Q_PROPERTY(double MaximumRate READ rate)
+    Q_PROPERTY(double MinimumRate READ minimumRate)
+    Q_PROPERTY(double MaximumRate READ maximumRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
@@ -68,8 +68,11 @@ public:
     explicit MprisPlayerAdaptor(MprisService *service);
 
     QString playbackStatus() const;
-    double rate() const { return 1.0; }
-    void setRate(double) {} // one speed only
+    double rate() const;
+    // Bounded to the range below; 0 pauses, as the interface asks.
+    void setRate(double rate);
+    double minimumRate() const;
+    double maximumRate() const;
     QVariantMap metadata() const;
     double volume() const;
     void setVolume(double volume);

@@ -54,9 +54,11 @@ MprisService::MprisService(Playback *playback, PlaylistModel *playlist)
     connect(media, &Playback::seekableChanged, this, changed);
     connect(media, &Playback::mediaChanged, this, changed);
     connect(media, &Playback::volumeChanged, this, changed);
+    connect(media, &Playback::rateChanged, this, changed);
     connect(media, &Playback::positionChanged, this, &MprisService::followPosition);
-    // A new state or a new entry starts the count again.
+    // A new state, speed or entry starts the count again.
     connect(media, &Playback::stateChanged, this, [this] { expectPosition(media->position()); });
+    connect(media, &Playback::rateChanged, this, [this] { expectPosition(media->position()); });
     connect(media, &Playback::mediaChanged, this, [this] { lastPositionMs = -1; });
     connect(entries, &PlaylistModel::currentRowChanged, this, changed);
     connect(entries, &PlaylistModel::rowsInserted, this, changed);
@@ -94,7 +96,7 @@ void MprisService::expectPosition(qint64 positionMs)
 void MprisService::followPosition(qint64 positionMs)
 {
     const bool playing = media->isPlaying();
-    const qint64 expected = lastPositionMs + (playing ? positionClock.elapsed() : 0);
+    const qint64 expected = lastPositionMs + (playing ? qRound64(positionClock.elapsed() * media->rate()) : 0);
     const bool jumped = lastPositionMs >= 0 && qAbs(positionMs - expected) > seekToleranceMs;
     expectPosition(positionMs);
     if (jumped)

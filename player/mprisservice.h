@@ -51,7 +51,7 @@ private:
     QVariantMap takeChanges();
     void publish();
     // Announces Seeked when the position moves otherwise than playing at
-    // normal speed moves it (the slider, the arrow keys), so that the
+    // the current speed moves it (the slider, the arrow keys), so that the
     // desktop's position display follows.
     void followPosition(qint64 positionMs);
 

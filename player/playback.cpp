@@ -14,12 +14,25 @@ Playback::Playback(QObject *parent)
     audio->setVolume(float(currentVolume / 100.0));
     player->setAudioOutput(audio);
     decrypting.setPlayer(player);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
+    // Faster or slower speech keeps its voice where the backend can.
+    player->setPitchCompensation(true);
+#endif
 
     connect(player, &QMediaPlayer::playbackStateChanged, this, &Playback::stateChanged);
     connect(player, &QMediaPlayer::mediaStatusChanged, this, &Playback::mediaStatusChanged);
     connect(player, &QMediaPlayer::positionChanged, this, &Playback::positionChanged);
     connect(player, &QMediaPlayer::durationChanged, this, &Playback::durationChanged);
+    // A rate set before the medium could seek, or kept from the previous
+    // entry, takes effect only now; before anyone is told, so that a seek
+    // made then (the resume position) is not undone.
+    connect(player, &QMediaPlayer::seekableChanged, this, [this](bool seekable) {
+        if (seekable)
+            applyRate();
+    });
     connect(player, &QMediaPlayer::seekableChanged, this, &Playback::seekableChanged);
+    connect(player, &QMediaPlayer::tracksChanged, this, &Playback::audioTracksChanged);
+    connect(player, &QMediaPlayer::activeTracksChanged, this, &Playback::activeAudioTrackChanged);
     connect(player, &QMediaPlayer::hasVideoChanged, this, &Playback::hasVideoChanged);
     connect(audio, &QAudioOutput::mutedChanged, this, &Playback::mutedChanged);
     connect(player, &QMediaPlayer::errorOccurred, this,
@@ -151,6 +164,58 @@ bool Playback::isMuted() const
 void Playback::setMuted(bool muted)
 {
     audio->setMuted(muted);
+}
+
+void Playback::setRate(double rate)
+{
+    const double bounded = qBound(minimumRate, rate, maximumRate);
+    if (qIsNaN(rate) || bounded == currentRate)
+        return;
+    currentRate = bounded;
+    player->setPlaybackRate(bounded);
+    emit rateChanged(bounded);
+}
+
+void Playback::applyRate()
+{
+    // The GStreamer backend keeps reporting the rate of the previous medium
+    // while the new one plays at normal speed, and ignores a rate equal to
+    // the one it reports: another value first makes it apply the rate anew.
+    if (currentRate != 1.0)
+        player->setPlaybackRate(1.0);
+    player->setPlaybackRate(currentRate);
+}
+
+QList<QMediaMetaData> Playback::audioTracks() const
+{
+    return player->audioTracks();
+}
+
+int Playback::activeAudioTrack() const
+{
+    return player->activeAudioTrack();
+}
+
+void Playback::setActiveAudioTrack(int index)
+{
+    if (index < 0 || index >= player->audioTracks().size() || index == player->activeAudioTrack())
+        return;
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Qt 6.4's GStreamer backend keeps its audio converter set up for the
+    // old track's channels and crashes on the new one's. Without a track for
+    // a moment, the audio output is taken down and built anew; built while
+    // playing, it would stay paused and hold everything up, so playback
+    // pauses around the switch and plays on from the same place.
+    const bool playing = isPlaying();
+    if (playing)
+        player->pause();
+    player->setActiveAudioTrack(-1);
+    player->setActiveAudioTrack(index);
+    if (playing)
+        player->play();
+#else
+    player->setActiveAudioTrack(index);
+#endif
 }
 
 void Playback::fail(const QString &key)

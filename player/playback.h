@@ -2,6 +2,8 @@
 
 #include "playerdevice.h"
 
+#include <QList>
+#include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QObject>
 #include <QString>
@@ -61,6 +63,19 @@ public:
     bool isMuted() const;
     void setMuted(bool muted);
 
+    // --- speed, a factor of the normal one; it stays when another entry plays
+    static constexpr double minimumRate = 0.25;
+    static constexpr double maximumRate = 4.0;
+    double rate() const { return currentRate; }
+    // Bounded to the range above.
+    void setRate(double rate);
+
+    // --- the medium's audio tracks, as the backend describes them
+    QList<QMediaMetaData> audioTracks() const;
+    // The index of the track heard, or -1.
+    int activeAudioTrack() const;
+    void setActiveAudioTrack(int index);
+
     // --- errors
     // The catalogue key of what stopped playback, empty when the backend's
     // own words (errorDetail) say it or when nothing failed.
@@ -86,12 +101,17 @@ signals:
     void hasVideoChanged(bool hasVideo);
     void volumeChanged(int volume);
     void mutedChanged(bool muted);
+    void rateChanged(double rate);
+    // The medium's tracks are known, or are gone with it.
+    void audioTracksChanged();
+    void activeAudioTrackChanged();
     // The error was set or cleared.
     void errorChanged();
 
 private:
     void clearError();
     void backendFailed(const QString &errorString);
+    void applyRate();
 
     QMediaPlayer *player;
     QAudioOutput *audio;
@@ -100,4 +120,5 @@ private:
     QString failureKey;
     QString failureDetail;
     int currentVolume = 70;
+    double currentRate = 1.0;
 };

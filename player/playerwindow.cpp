@@ -1,5 +1,6 @@
 #include "playerwindow.h"
 
+#include "audiotrackmenu.h"
 #include "cinemabackdrop.h"
 #include "deviceprobing.h"
 #include "encrypteddevice.h"
@@ -7,6 +8,7 @@
 #include "ownerfile.h"
 #include "playback.h"
 #include "playlistmodel.h"
+#include "speedmenu.h"
 #include "videocanvas.h"
 #include "windowoutline.h"
 
@@ -53,6 +55,9 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
     passphrases.setEnabled(settings->value(QStringLiteral("playback/rememberPassphrases"), true).toBool());
     playlistVisible = settings->value(QStringLiteral("view/playlistVisible"), true).toBool();
 
+    nowPlaying = new Playback(this);
+    nowPlaying->setVideoSink(videoSurface->videoSink());
+
     buildUi();
     // The play order as it was left; anything else stored is no mode.
     const int repeat = settings->value(QStringLiteral("playback/repeat"), 0).toInt();
@@ -60,8 +65,6 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
         playlistModel->setRepeat(PlaylistModel::Repeat(repeat));
     playlistModel->setShuffle(settings->value(QStringLiteral("playback/shuffle"), false).toBool());
 
-    nowPlaying = new Playback(this);
-    nowPlaying->setVideoSink(videoSurface->videoSink());
     volumeSlider->setValue(nowPlaying->volume());
 
     // The preview player has no audio output: it stays silent.
@@ -181,6 +184,13 @@ void PlayerWindow::connectSignals()
     connect(fullScreenButton, &QToolButton::clicked, this, &PlayerWindow::toggleFullScreen);
     connect(volumeButton, &QToolButton::clicked, this, &PlayerWindow::toggleMute);
     connect(nowPlaying, &Playback::mutedChanged, this, &PlayerWindow::updateVolumeButton);
+    connect(nowPlaying, &Playback::rateChanged, this, [this](double rate) {
+        flashStatus(text(QStringLiteral("status.speed")).arg(SpeedMenu::rateText(rate)));
+        if (playlistModel->currentRow() >= 0)
+            updateTime(-1);
+    });
+    connect(audioTrackMenu, &AudioTrackMenu::trackChosen, this,
+            [this](const QString &name) { flashStatus(text(QStringLiteral("status.audioTrack")).arg(name)); });
     // Moving the slider always unmutes, as every volume change does.
     connect(volumeSlider, &QSlider::valueChanged, nowPlaying, &Playback::setVolume);
     connect(nowPlaying, &Playback::volumeChanged, volumeSlider, [this](int volume) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 
+class AudioTrackMenu;
 class CinemaBackdrop;
 class ControlBarLayout;
 class EncryptedDevice;
@@ -22,6 +23,7 @@ class PlaylistCardDelegate;
 class Playback;
 class PlayOrderMenu;
 class PlaylistModel;
+class SpeedMenu;
 class VideoCanvas;
 class WindowOutline;
 class QAction;
@@ -104,6 +106,9 @@ public:
     // the status bubble for a moment.
     void stepVolume(int steps);
     void toggleMute();
+    // The next listed speed up or down; the status bubble says it.
+    void stepSpeed(int steps);
+    // The position, the duration and a speed other than the normal one.
     void updateTime(qint64 positionMs);
     // The status bubble follows the playback error: "status.playbackFailed"
     // with its text.
@@ -270,7 +275,8 @@ private:
     // Pointer activity over the video or the button: full opacity, and while
     // playing the fade countdown starts again.
     void fullScreenButtonActivity();
-    // Space, F, Escape in full screen and the Open sequence, for the window
+    // Space, F, Escape in full screen, the speed and audio-track keys and
+    // the Open sequence, for the window
     // and for the playlist when it has the focus; true when handled.
     bool handlePlaybackKey(QKeyEvent *event);
     // The position slider's own rules of the event filter; true consumes.
@@ -376,6 +382,8 @@ private:
     PlaylistCardDelegate *playlistDelegate = nullptr;
     QAction *playlistAction = nullptr;
     PlayOrderMenu *playOrderMenu = nullptr;
+    SpeedMenu *speedMenu = nullptr;
+    AudioTrackMenu *audioTrackMenu = nullptr;
     QAction *playbackSettingsAction = nullptr;
     QAction *basicSettingsAction = nullptr;
     QAction *instructionsAction = nullptr;

@@ -7,7 +7,9 @@
 #include "playback.h"
 #include "playlistcarddelegate.h"
 #include "playlistmodel.h"
+#include "audiotrackmenu.h"
 #include "playordermenu.h"
+#include "speedmenu.h"
 #include "videocanvas.h"
 #include "widgettext.h"
 #include "windowoutline.h"
@@ -302,7 +304,11 @@ void PlayerWindow::buildUi()
     playlistAction->setCheckable(true);
     playlistAction->setChecked(playlistVisible);
     viewMenu->addSeparator();
-    playOrderMenu = new PlayOrderMenu(playlistModel, viewMenu, [this](const QString &key) { return text(key); });
+    const TextLookup lookup = [this](const QString &key) { return text(key); };
+    playOrderMenu = new PlayOrderMenu(playlistModel, viewMenu, lookup);
+    viewMenu->addSeparator();
+    speedMenu = new SpeedMenu(nowPlaying, viewMenu, lookup);
+    audioTrackMenu = new AudioTrackMenu(nowPlaying, viewMenu, lookup);
     viewMenu->addSeparator();
     addToPlaylistAction = named(viewMenu->addAction(text(QStringLiteral("playlist.add"))), "addToPlaylistAction");
     addToPlaylistAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));

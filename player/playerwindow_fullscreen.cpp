@@ -2,6 +2,7 @@
 // full-screen button, the window's keys and its event filter.
 #include "playerwindow.h"
 
+#include "audiotrackmenu.h"
 #include "playlistmodel.h"
 #include "videocanvas.h"
 #include "widgettext.h"
@@ -270,6 +271,16 @@ bool PlayerWindow::handlePlaybackKey(QKeyEvent *event)
         return true;
     case Qt::Key_M:
         toggleMute();
+        return true;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BracketRight:
+        stepSpeed(event->key() == Qt::Key_BracketRight ? 1 : -1);
+        return true;
+    case Qt::Key_Backspace:
+        nowPlaying->setRate(1.0);
+        return true;
+    case Qt::Key_A:
+        audioTrackMenu->cycle();
         return true;
     default:
         if (event->matches(QKeySequence::Open)) {

@@ -4,7 +4,9 @@
 
 #include "playback.h"
 #include "playlistcarddelegate.h"
+#include "audiotrackmenu.h"
 #include "playordermenu.h"
+#include "speedmenu.h"
 #include "playlistmodel.h"
 #include "widgettext.h"
 
@@ -86,6 +88,8 @@ void PlayerWindow::retranslateUi()
     settingsMenu->setTitle(text(QStringLiteral("menu.settings")));
     playlistAction->setText(text(QStringLiteral("menu.playlist")));
     playOrderMenu->retranslate();
+    speedMenu->retranslate();
+    audioTrackMenu->retranslate();
     playbackSettingsAction->setText(text(QStringLiteral("menu.playbackSettings")));
     basicSettingsAction->setText(text(QStringLiteral("menu.basicSettings")));
     helpMenu->setTitle(text(QStringLiteral("menu.help")));

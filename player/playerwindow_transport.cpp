@@ -2,6 +2,7 @@
 
 #include "playback.h"
 #include "playlistmodel.h"
+#include "speedmenu.h"
 #include "videocanvas.h"
 #include "widgettext.h"
 
@@ -73,6 +74,11 @@ void PlayerWindow::toggleMute()
                                       : text(QStringLiteral("status.volume")).arg(nowPlaying->volume()));
 }
 
+void PlayerWindow::stepSpeed(int steps)
+{
+    nowPlaying->setRate(SpeedMenu::steppedRate(nowPlaying->rate(), steps));
+}
+
 void PlayerWindow::flashStatus(const QString &message)
 {
     if (nowPlaying->hasError() || !noticeKey.isEmpty())
@@ -87,7 +93,9 @@ void PlayerWindow::updateTime(qint64 positionMs)
 {
     const qint64 position = positionMs < 0 ? nowPlaying->position() : positionMs;
     timeLabel->setText(clockText(position) + text(QStringLiteral("time.separator"))
-                       + clockText(nowPlaying->duration()));
+                       + clockText(nowPlaying->duration())
+                       + (nowPlaying->rate() == 1.0 ? QString()
+                                                    : QStringLiteral(" · ") + SpeedMenu::rateText(nowPlaying->rate())));
 }
 
 void PlayerWindow::resetTimeDisplay()

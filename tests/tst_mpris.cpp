@@ -117,6 +117,13 @@ private:
         return reply.arguments().constFirst().value<QDBusVariant>().variant();
     }
 
+    QDBusMessage::MessageType setProperty(const QString &name, const QVariant &value)
+    {
+        return call(propertiesInterface, QStringLiteral("Set"),
+                    {playerInterface, name, QVariant::fromValue(QDBusVariant(value))})
+            .type();
+    }
+
     QVariantMap metadata()
     {
         return qdbus_cast<QVariantMap>(property(playerInterface, QStringLiteral("Metadata")));
@@ -448,15 +455,10 @@ private slots:
         QFETCH(QString, loopStatus);
         QFETCH(PlaylistModel::Repeat, repeat);
         openClips();
-        const auto set = [this](const QString &name, const QVariant &value) {
-            return call(propertiesInterface, QStringLiteral("Set"),
-                        {playerInterface, name, QVariant::fromValue(QDBusVariant(value))})
-                .type();
-        };
         // Set from the bus, the playlist and its View menu follow.
-        QCOMPARE(set(QStringLiteral("LoopStatus"), loopStatus), QDBusMessage::ReplyMessage);
+        QCOMPARE(setProperty(QStringLiteral("LoopStatus"), loopStatus), QDBusMessage::ReplyMessage);
         QCOMPARE(window->playlist()->repeat(), repeat);
-        QCOMPARE(set(QStringLiteral("Shuffle"), true), QDBusMessage::ReplyMessage);
+        QCOMPARE(setProperty(QStringLiteral("Shuffle"), true), QDBusMessage::ReplyMessage);
         QVERIFY(window->playlist()->shuffle());
         QVERIFY(parts(*window).playOrderMenu()->shuffleAction()->isChecked());
         QTRY_VERIFY_WITH_TIMEOUT(log.announced(QStringLiteral("Shuffle"), true), 10000);
@@ -466,8 +468,44 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log.announced(QStringLiteral("Shuffle"), false), 10000);
         QCOMPARE(property(playerInterface, QStringLiteral("LoopStatus")).toString(), loopStatus);
         // A status the interface does not know changes nothing.
-        set(QStringLiteral("LoopStatus"), QStringLiteral("Sometimes"));
+        setProperty(QStringLiteral("LoopStatus"), QStringLiteral("Sometimes"));
         QCOMPARE(window->playlist()->repeat(), repeat);
+    }
+
+    void rateIsReadAndSetOnTheBus_data()
+    {
+        QTest::addColumn<double>("requested");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("listed") << 1.5 << 1.5;
+        QTest::newRow("unlisted") << 1.1 << 1.1;
+        QTest::newRow("above the maximum") << 10.0 << 4.0;
+        QTest::newRow("below the minimum") << 0.1 << 0.25;
+    }
+
+    void rateIsReadAndSetOnTheBus()
+    {
+        QFETCH(double, requested);
+        QFETCH(double, expected);
+        openClips();
+        QCOMPARE(property(playerInterface, QStringLiteral("MinimumRate")).toDouble(), 0.25);
+        QCOMPARE(property(playerInterface, QStringLiteral("MaximumRate")).toDouble(), 4.0);
+        QCOMPARE(property(playerInterface, QStringLiteral("Rate")).toDouble(), 1.0);
+
+        QCOMPARE(setProperty(QStringLiteral("Rate"), requested), QDBusMessage::ReplyMessage);
+        QCOMPARE(window->playback()->rate(), expected);
+        QCOMPARE(window->playback()->mediaPlayer()->playbackRate(), expected);
+        QTRY_VERIFY_WITH_TIMEOUT(log.announced(QStringLiteral("Rate"), expected), 10000);
+        QCOMPARE(property(playerInterface, QStringLiteral("Rate")).toDouble(), expected);
+
+        // Set in the window, the bus is told.
+        log.changes.clear();
+        QTest::keyClick(window.get(), Qt::Key_Backspace);
+        QTRY_VERIFY_WITH_TIMEOUT(log.announced(QStringLiteral("Rate"), 1.0), 10000);
+
+        // Zero is no speed: it pauses, as the interface asks, and keeps the rate.
+        QCOMPARE(setProperty(QStringLiteral("Rate"), 0.0), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PausedState, 10000);
+        QCOMPARE(window->playback()->rate(), 1.0);
     }
 
     void withoutABusThePlayerRunsSilently()

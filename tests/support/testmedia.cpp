@@ -43,6 +43,32 @@ QString makeClip(const QString &directory, const QString &fileName, int seconds,
     return runFfmpeg(args, path);
 }
 
+QString makeTwoTrackClip(const QString &directory, const QString &fileName, int seconds)
+{
+    const QString path = QDir(directory).filePath(fileName);
+    if (QFileInfo::exists(path))
+        return path;
+    const QString length = QString::number(seconds);
+    return runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc2=size=160x120:rate=25:duration=") + length,
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440:duration=") + length,
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=880:duration=") + length,
+                      QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"),
+                      QStringLiteral("-map"), QStringLiteral("2:a"),
+                      QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                      QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("25"),
+                      QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"),
+                      QStringLiteral("aac"), QStringLiteral("-ac:a:0"), QStringLiteral("2"),
+                      QStringLiteral("-ac:a:1"), QStringLiteral("1"),
+                      QStringLiteral("-metadata:s:a:0"), QStringLiteral("language=eng"),
+                      QStringLiteral("-metadata:s:a:1"), QStringLiteral("language=fra"),
+                      QStringLiteral("-metadata:s:a:1"), QStringLiteral("title=Commentaire"), path},
+                     path);
+}
+
 QString makeAudioClip(const QString &directory, const QString &fileName, int seconds)
 {
     const QString path = QDir(directory).filePath(fileName);

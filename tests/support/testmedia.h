@@ -17,3 +17,6 @@ QString makeTurnedClip(const QString &directory, const QString &fileName, int de
 // The first frame of a clip as ffmpeg shows it (turned as its stream asks),
 // as a PNG file beside the clip; empty on failure.
 QString ffmpegFirstFrame(const QString &clip);
+// A Matroska film with two audio tracks: English in stereo, then French in
+// mono titled "Commentaire". Made like makeClip.
+QString makeTwoTrackClip(const QString &directory, const QString &fileName, int seconds);

@@ -50,6 +50,8 @@ public:
     WINDOW_PART(playlistDelegate)
     WINDOW_PART(playlistAction)
     WINDOW_PART(playOrderMenu)
+    WINDOW_PART(speedMenu)
+    WINDOW_PART(audioTrackMenu)
     WINDOW_PART(previousButton)
     WINDOW_PART(nextButton)
     WINDOW_PART(playbackSettingsAction)

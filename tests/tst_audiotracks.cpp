@@ -1,0 +1,174 @@
+// The audio tracks of a film with two of them (English in stereo, French in
+// mono), played by the real backend from a plain file and from a container:
+// the Audio track menu, choosing and cycling, the status bubble, and the
+// choice holding across seeks, pauses and speed changes.
+
+#include "audiotrackmenu.h"
+#include "dialogdriver.h"
+#include "passwordstore.h"
+#include "playback.h"
+#include "playerwindow.h"
+#include "playlistmodel.h"
+#include "testmedia.h"
+#include "testsettings.h"
+#include "vcrypt.h"
+#include "windowaccess.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString passphrase = QStringLiteral("tracks-pass1");
+
+} // namespace
+
+class AudioTracksTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString film;
+    QString container;
+    std::unique_ptr<PlayerWindow> window;
+
+    QList<QAction *> trackActions() const
+    {
+        return parts(*window).audioTrackMenu()->menu()->actions();
+    }
+
+    // Opens the plain film or its container and waits until both tracks are
+    // known and it plays.
+    void open(bool encrypted)
+    {
+        DialogDriver driver;
+        driver.expect(QStringLiteral("passphraseDialog"),
+                      [](QWidget *dialog) { typePassword(dialog, passphrase, QString()); });
+        window->openFiles({encrypted ? container : film}, false);
+        const Playback *playback = window->playback();
+        QTRY_VERIFY_WITH_TIMEOUT(playback->isPlaying() && playback->isSeekable() && playback->audioTracks().size() == 2,
+                                 30000);
+        QCOMPARE(driver.done, encrypted ? 1 : 0);
+        QVERIFY(driver.unexpected.isEmpty());
+    }
+
+    // The track heard is index, the menu checks it alone, and playback goes
+    // on: a switch that stalls the pipeline would stop the position.
+    bool heardAndMoving(int index)
+    {
+        if (!QTest::qWaitFor([&] { return window->playback()->activeAudioTrack() == index; }, 10000))
+            return false;
+        const QList<QAction *> actions = trackActions();
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            if (actions.at(i)->isChecked() != (i == index))
+                return false;
+        }
+        const qint64 from = window->playback()->position();
+        return QTest::qWaitFor([&] { return window->playback()->position() > from + 300; }, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        PasswordStore::setService(QStringLiteral("CinevaultAudioTrackTests"));
+        film = makeTwoTrackClip(dir.path(), QStringLiteral("film.mkv"), 20);
+        QVERIFY2(!film.isEmpty(), "ffmpeg could not make the test film");
+        container = dir.filePath(QStringLiteral("film.mkv.lockclip"));
+        QVERIFY(vcrypt::encryptFile(film, container, vcrypt::Passphrase(passphrase), {}, nullptr).ok());
+    }
+
+    void init() { window = std::make_unique<PlayerWindow>(writeTestSettings(dir.path())); }
+
+    void cleanup() { window.reset(); }
+
+    void emptyMenuSaysSo()
+    {
+        const QList<QAction *> actions = trackActions();
+        QCOMPARE(actions.size(), 1);
+        QCOMPARE(actions.constFirst()->text(), QStringLiteral("No audio track"));
+        QVERIFY(!actions.constFirst()->isEnabled());
+        // The key has nothing to cycle through.
+        QTest::keyClick(window.get(), Qt::Key_A);
+        QVERIFY(parts(*window).status()->isHidden());
+    }
+
+    void tracksAreListedAndSwitched_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("file, menu") << false << false;
+        QTest::newRow("file, key") << false << true;
+        QTest::newRow("container, menu") << true << false;
+        QTest::newRow("container, key") << true << true;
+    }
+
+    void tracksAreListedAndSwitched()
+    {
+        QFETCH(bool, encrypted);
+        QFETCH(bool, byKey);
+        open(encrypted);
+
+        const QList<QAction *> actions = trackActions();
+        QCOMPARE(actions.size(), 2);
+        // The title always shows; the language where the backend reads it
+        // (Qt 6.4's GStreamer backend loses the demuxer's two-letter codes).
+        QVERIFY2(actions.at(1)->text().contains(QStringLiteral("Commentaire")), qPrintable(actions.at(1)->text()));
+        const QList<QMediaMetaData> tracks = window->playback()->audioTracks();
+        const auto languageOf = [&](int i) { return tracks.at(i).value(QMediaMetaData::Language).value<QLocale::Language>(); };
+        if (languageOf(0) == QLocale::English)
+            QCOMPARE(actions.at(0)->text(), QStringLiteral("English"));
+        else
+            QCOMPARE(actions.at(0)->text(), QStringLiteral("Track 1"));
+        if (languageOf(1) == QLocale::French)
+            QCOMPARE(actions.at(1)->text(), QStringLiteral("Français · Commentaire"));
+        QVERIFY(heardAndMoving(0));
+
+        if (byKey)
+            QTest::keyClick(window.get(), Qt::Key_A);
+        else
+            actions.at(1)->trigger();
+        QVERIFY(heardAndMoving(1));
+        QCOMPARE(parts(*window).status()->property("fullText").toString(),
+                 QStringLiteral("Audio track: ") + actions.at(1)->text());
+
+        // A seek keeps the choice.
+        window->playback()->setPosition(2000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(window->playback()->position() - 2000) < 1500, 10000);
+        QVERIFY(heardAndMoving(1));
+
+        // The key goes round to the first track again.
+        QTest::keyClick(window.get(), Qt::Key_A);
+        QVERIFY(heardAndMoving(0));
+    }
+
+    void switchingKeepsPauseAndSpeed()
+    {
+        open(false);
+        window->playback()->setRate(2.0);
+        window->playback()->pause();
+        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PausedState, 10000);
+        const qint64 pausedAt = window->playback()->position();
+        QTest::keyClick(window.get(), Qt::Key_A);
+        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->activeAudioTrack(), 1, 10000);
+        QCOMPARE(window->playback()->state(), QMediaPlayer::PausedState);
+        QVERIFY(qAbs(window->playback()->position() - pausedAt) < 500);
+        window->playback()->play();
+        QCOMPARE(window->playback()->rate(), 2.0);
+        QCOMPARE(window->playback()->mediaPlayer()->playbackRate(), 2.0);
+        QVERIFY(heardAndMoving(1));
+    }
+};
+
+QTEST_MAIN(AudioTracksTest)
+#include "tst_audiotracks.moc"
