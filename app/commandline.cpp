@@ -21,7 +21,8 @@ const char playerHelpText[] =
     "  Left, Right    skip back or forward (30 seconds unless changed)\n"
     "  Up, Down       volume up or down by 5 %; M mutes or unmutes\n"
     "  F, Esc         full screen on or off; Esc leaves it\n"
-    "  Ctrl+O         open files; Ctrl+Shift+O adds them to the playlist\n";
+    "  Ctrl+O         open files; Ctrl+Shift+O adds them to the playlist\n"
+    "  Home           back to the start (every file resumes where it was left)\n";
 
 CommandLine parseCommandLine(const QStringList &words)
 {

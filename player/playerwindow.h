@@ -21,6 +21,7 @@ class PlaylistCardDelegate;
 class Playback;
 class PlayOrderMenu;
 class PlaylistModel;
+class ResumePositions;
 class VideoCanvas;
 class WindowOutline;
 class QAction;
@@ -216,6 +217,8 @@ private:
     // An entry without a picture plays over the backdrop instead of black.
     void updateAudioBackdrop();
     void playNextEntry();
+    // Before the current entry goes: where it was left is kept for it.
+    void leaveCurrentEntry();
 
     // --- playlist
     // Selects the model's current row in the list, or nothing.
@@ -249,7 +252,11 @@ private:
     // Previous and Next are offered while the playlist has such an entry.
     void updateAdjacentButtons();
     // A short-lived message in the status bubble, unless it shows an error.
-    void flashStatus(const QString &message);
+    void flashStatus(const QString &message, int durationMs = 1500);
+    // "Resumed at" the position, for a few seconds; a click on it starts over.
+    void showResumeNotice(qint64 positionMs);
+    // Home and the resume notice: back to the beginning.
+    void startOver();
     void setFlashLook(bool flash);
     static constexpr int volumeStep = 5;
     // Sizes the status bubble to its message within area, the part of the
@@ -371,6 +378,7 @@ private:
     QHBoxLayout *titleBarLayout = nullptr;
     QFrame *playlistPanel = nullptr;
     PlaylistModel *playlistModel = nullptr;
+    ResumePositions *positions = nullptr;
     QListView *playlistView = nullptr;
     PlaylistCardDelegate *playlistDelegate = nullptr;
     QAction *playlistAction = nullptr;
@@ -395,6 +403,8 @@ private:
     bool suppressClick = false;
     bool busy = false;
     qint64 resumePositionMs = -1;
+    // The resume position was the entry's own, not the session's: its notice shows.
+    bool resumeNoticeDue = false;
     int seekSeconds = 30;
     bool resumeEnabled = false;
     bool playlistVisible = true;

@@ -3,6 +3,7 @@
 // once.
 #include "playerwindow.h"
 
+#include "resumepositions.h"
 #include "settingsdialog.h"
 
 #include <QSettings>
@@ -25,7 +26,8 @@ void PlayerWindow::showSettings(bool basic)
     // Each name in its own language, read afresh from its catalogue.
     for (const QString &code : supportedLanguages())
         languages.append({code, languageStrings(code).value(QStringLiteral("language.nativeName")).toString()});
-    const SettingsDialog::Preferences current{languageCode, saveBesideSource(), resumeEnabled, seekSeconds};
+    const SettingsDialog::Preferences current{languageCode, saveBesideSource(), resumeEnabled, seekSeconds,
+                                              positions->isEnabled()};
     // Run on OK before the credential store is asked, so that the store's
     // refusal already speaks the chosen language.
     const auto apply = [this](const SettingsDialog::Preferences &chosen) {
@@ -34,6 +36,9 @@ void PlayerWindow::showSettings(bool basic)
         seekSeconds = chosen.seekSeconds;
         settings->setValue(QStringLiteral("playback/resumeEnabled"), resumeEnabled);
         settings->setValue(QStringLiteral("playback/seekSeconds"), seekSeconds);
+        positions->setEnabled(chosen.rememberPositions);
+        if (chosen.forgetPositions)
+            positions->forgetAll();
         if (chosen.language != languageCode && loadLanguage(chosen.language))
             settings->setValue(QStringLiteral("view/language"), languageCode);
         retranslateUi();

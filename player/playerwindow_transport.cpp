@@ -73,14 +73,34 @@ void PlayerWindow::toggleMute()
                                       : text(QStringLiteral("status.volume")).arg(nowPlaying->volume()));
 }
 
-void PlayerWindow::flashStatus(const QString &message)
+void PlayerWindow::flashStatus(const QString &message, int durationMs)
 {
     if (nowPlaying->hasError() || !noticeKey.isEmpty())
         return;
     showStatusText(message);
     // A passing word, not a failure: it has the notices' colours.
     setFlashLook(true);
-    statusFlashTimer.start();
+    statusFlashTimer.start(durationMs);
+}
+
+void PlayerWindow::showResumeNotice(qint64 positionMs)
+{
+    flashStatus(text(QStringLiteral("status.resumed")).arg(clockText(positionMs)), 5000);
+    // Clicked, this notice starts over; every other message lets clicks through.
+    status->setAttribute(Qt::WA_TransparentForMouseEvents, status->isHidden());
+}
+
+void PlayerWindow::startOver()
+{
+    // Before the medium has loaded, the kept position is not applied at all.
+    if (resumePositionMs >= 0) {
+        resumePositionMs = 0;
+        resumeNoticeDue = false;
+    } else if (nowPlaying->isSeekable()) {
+        nowPlaying->setPosition(0);
+    }
+    if (!status->testAttribute(Qt::WA_TransparentForMouseEvents))
+        hideStatus();
 }
 
 void PlayerWindow::updateTime(qint64 positionMs)
@@ -165,6 +185,7 @@ void PlayerWindow::setFlashLook(bool flash)
 void PlayerWindow::showStatusText(const QString &message)
 {
     setFlashLook(false);
+    status->setAttribute(Qt::WA_TransparentForMouseEvents);
     status->setProperty("fullText", message);
     // As it is until the window has a video area to fit it in.
     status->setText(message);

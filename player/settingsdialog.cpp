@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -72,7 +73,8 @@ SettingsDialog::SettingsDialog(Page page, const Preferences &current, const QLis
     basicLayout->addWidget(error);
     basicLayout->addStretch();
 
-    // Playback page: session resume and the arrow-key step.
+    // Playback page: session resume, the arrow-key step and the positions
+    // kept for each file.
     auto *playbackPage = new QWidget(tabs);
     resume = new QCheckBox(text(QStringLiteral("settings.resume")), playbackPage);
     resume->setObjectName(QStringLiteral("resumeCheckBox"));
@@ -81,10 +83,20 @@ SettingsDialog::SettingsDialog(Page page, const Preferences &current, const QLis
     seekStep->setObjectName(QStringLiteral("seekSecondsSpinBox"));
     seekStep->setRange(1, 600);
     seekStep->setValue(current.seekSeconds);
+    rememberPositions = new QCheckBox(text(QStringLiteral("settings.rememberPositions")), playbackPage);
+    rememberPositions->setObjectName(QStringLiteral("rememberPositionsCheckBox"));
+    rememberPositions->setChecked(current.rememberPositions);
+    forgetPositions = new QPushButton(text(QStringLiteral("settings.forgetPositions")), playbackPage);
+    forgetPositions->setObjectName(QStringLiteral("forgetPositionsButton"));
+    forgetPositions->setCheckable(true);
+    forgetPositions->setChecked(current.forgetPositions);
+    forgetPositions->setAutoDefault(false);
 
     auto *playbackLayout = new QVBoxLayout(playbackPage);
     playbackLayout->addWidget(resume);
     playbackLayout->addLayout(fieldRow(new QLabel(text(QStringLiteral("settings.seekStep")), playbackPage), seekStep));
+    playbackLayout->addWidget(rememberPositions);
+    playbackLayout->addWidget(forgetPositions, 0, Qt::AlignLeft);
     playbackLayout->addStretch();
 
     tabs->addTab(basicPage, text(QStringLiteral("settings.basicTitle")));
@@ -118,7 +130,7 @@ void SettingsDialog::done(int result)
 SettingsDialog::Preferences SettingsDialog::preferences() const
 {
     return {languageBox->currentData().toString(), sameDirectory->isChecked(), resume->isChecked(),
-            seekStep->value()};
+            seekStep->value(), rememberPositions->isChecked(), forgetPositions->isChecked()};
 }
 
 void SettingsDialog::applyChosen()

@@ -14,6 +14,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSettings;
 class QSpinBox;
 class QTabWidget;
@@ -33,6 +34,9 @@ public:
         bool saveBesideSource = true;
         bool resume = false;
         int seekSeconds = 30;
+        bool rememberPositions = true;
+        // Every kept position is forgotten.
+        bool forgetPositions = false;
     };
     // A language of the interface: its code and its name in its own words.
     struct Language
@@ -75,6 +79,9 @@ private:
     QLabel *error = nullptr;
     QCheckBox *resume = nullptr;
     QSpinBox *seekStep = nullptr;
+    QCheckBox *rememberPositions = nullptr;
+    // Pressed, it stays down until OK forgets.
+    QPushButton *forgetPositions = nullptr;
     QLabel *saving = nullptr;
     QDialogButtonBox *buttons = nullptr;
 };

@@ -259,6 +259,9 @@ private slots:
             QVERIFY(beside->isChecked());
             beside->setChecked(false);
             dialog->findChild<QCheckBox *>(QStringLiteral("resumeCheckBox"))->setChecked(true);
+            auto *remember = dialog->findChild<QCheckBox *>(QStringLiteral("rememberPositionsCheckBox"));
+            QVERIFY(remember->isChecked());
+            remember->setChecked(false);
             dialog->findChild<QSpinBox *>(QStringLiteral("seekSecondsSpinBox"))->setValue(45);
             // Nothing changes while the dialog is open.
             QCOMPARE(parts(*window).languageCode(), QStringLiteral("en_US"));
@@ -279,6 +282,7 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("playback/seekSeconds"), 30).toInt(), accept ? 45 : 30);
         QCOMPARE(stored.value(QStringLiteral("playback/resumeEnabled"), false).toBool(), accept);
         QCOMPARE(stored.value(QStringLiteral("crypto/saveBesideSource"), true).toBool(), !accept);
+        QCOMPARE(stored.value(QStringLiteral("playback/rememberPositions"), true).toBool(), !accept);
     }
 
     // Each name in the language list is drawn by a font of its own that has
