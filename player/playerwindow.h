@@ -251,8 +251,9 @@ private:
     void updateVolumeButton();
     // Previous and Next are offered while the playlist has such an entry.
     void updateAdjacentButtons();
-    // A short-lived message in the status bubble, unless it shows an error.
-    void flashStatus(const QString &message, int durationMs = 1500);
+    // A short-lived message in the status bubble, unless it shows an error
+    // or a notice; false when it does.
+    bool flashStatus(const QString &message, int durationMs = 1500);
     // "Resumed at" the position, for a few seconds; a click on it starts over.
     void showResumeNotice(qint64 positionMs);
     // Home and the resume notice: back to the beginning.

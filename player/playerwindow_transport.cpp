@@ -73,21 +73,22 @@ void PlayerWindow::toggleMute()
                                       : text(QStringLiteral("status.volume")).arg(nowPlaying->volume()));
 }
 
-void PlayerWindow::flashStatus(const QString &message, int durationMs)
+bool PlayerWindow::flashStatus(const QString &message, int durationMs)
 {
     if (nowPlaying->hasError() || !noticeKey.isEmpty())
-        return;
+        return false;
     showStatusText(message);
     // A passing word, not a failure: it has the notices' colours.
     setFlashLook(true);
     statusFlashTimer.start(durationMs);
+    return true;
 }
 
 void PlayerWindow::showResumeNotice(qint64 positionMs)
 {
-    flashStatus(text(QStringLiteral("status.resumed")).arg(clockText(positionMs)), 5000);
     // Clicked, this notice starts over; every other message lets clicks through.
-    status->setAttribute(Qt::WA_TransparentForMouseEvents, status->isHidden());
+    if (flashStatus(text(QStringLiteral("status.resumed")).arg(clockText(positionMs)), 5000))
+        status->setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
 void PlayerWindow::startOver()
