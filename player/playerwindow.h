@@ -379,6 +379,7 @@ private:
     QHBoxLayout *titleBarLayout = nullptr;
     QFrame *playlistPanel = nullptr;
     PlaylistModel *playlistModel = nullptr;
+    // Where each entry was left.
     ResumePositions *positions = nullptr;
     QListView *playlistView = nullptr;
     PlaylistCardDelegate *playlistDelegate = nullptr;

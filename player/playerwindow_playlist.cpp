@@ -101,7 +101,8 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     playlistNotice->hide();
     leaveCurrentEntry();
 
-    // The session's position wins over the one kept for the entry.
+    // A position given (the session's, or where a job stopped the entry)
+    // wins over the one kept for the entry.
     const QString path = playlistModel->path(index);
     playlistModel->setCurrentRow(index);
     resumePositionMs = positionMs >= 0 ? positionMs : positions->resumePoint(path);
