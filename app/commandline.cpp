@@ -23,7 +23,8 @@ const char playerHelpText[] =
     "  [, ]           slower or faster (0.25 to 4 times); Backspace: normal speed\n"
     "  A              the next audio track\n"
     "  F, Esc         full screen on or off; Esc leaves it\n"
-    "  Ctrl+O         open files; Ctrl+Shift+O adds them to the playlist\n";
+    "  Ctrl+O         open files; Ctrl+Shift+O adds them to the playlist\n"
+    "  Home           back to the start (every file resumes where it was left)\n";
 
 CommandLine parseCommandLine(const QStringList &words)
 {

@@ -9,6 +9,7 @@
 #include "playback.h"
 #include "playlistmodel.h"
 #include "speedmenu.h"
+#include "resumepositions.h"
 #include "videocanvas.h"
 #include "windowoutline.h"
 
@@ -59,6 +60,8 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
     nowPlaying->setVideoSink(videoSurface->videoSink());
 
     buildUi();
+    positions = new ResumePositions(settings, this);
+    playlistModel->setPositions(positions);
     // The play order as it was left; anything else stored is no mode.
     const int repeat = settings->value(QStringLiteral("playback/repeat"), 0).toInt();
     if (repeat == int(PlaylistModel::Repeat::One) || repeat == int(PlaylistModel::Repeat::All))
@@ -147,7 +150,6 @@ void PlayerWindow::connectSignals()
             [this](const QModelIndex &index) { playIndex(index.row(), -1); });
     connect(&noticeTimer, &QTimer::timeout, playlistNotice, &QWidget::hide);
     statusFlashTimer.setSingleShot(true);
-    statusFlashTimer.setInterval(1500);
     connect(&statusFlashTimer, &QTimer::timeout, status, &QWidget::hide);
     connect(&fullScreenButtonFadeTimer, &QTimer::timeout, this, &PlayerWindow::updateFullScreenButtonFade);
 
@@ -284,6 +286,7 @@ void PlayerWindow::resetPlayback()
     resetPreview();
     noticeTimer.stop();
     playlistNotice->hide();
+    leaveCurrentEntry();
     resumePositionMs = -1;
     playlistModel->setCurrentRow(-1);
     unloadPlayback();
@@ -332,9 +335,23 @@ void PlayerWindow::applyResumePosition()
     // Never resume closer than one second to the end.
     const qint64 duration = nowPlaying->duration();
     const qint64 last = duration > 1000 ? duration - 1000 : 0;
-    nowPlaying->setPosition(qBound(qint64(0), resumePositionMs, last));
+    const qint64 target = qBound(qint64(0), resumePositionMs, last);
+    nowPlaying->setPosition(target);
     resumePositionMs = -1;
     nowPlaying->play();
+    if (resumeNoticeDue)
+        showResumeNotice(target);
+    resumeNoticeDue = false;
+}
+
+void PlayerWindow::leaveCurrentEntry()
+{
+    // A position still to be applied is not where the entry was left, nor is
+    // anything of one that failed to play.
+    if (resumePositionMs < 0 && !nowPlaying->hasError())
+        positions->leave(nowPlaying->position(), nowPlaying->duration());
+    else
+        positions->follow(QString());
 }
 
 void PlayerWindow::playNextEntry()

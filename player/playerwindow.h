@@ -24,6 +24,7 @@ class Playback;
 class PlayOrderMenu;
 class PlaylistModel;
 class SpeedMenu;
+class ResumePositions;
 class VideoCanvas;
 class WindowOutline;
 class QAction;
@@ -222,6 +223,8 @@ private:
     // An entry without a picture plays over the backdrop instead of black.
     void updateAudioBackdrop();
     void playNextEntry();
+    // Before the current entry goes: where it was left is kept for it.
+    void leaveCurrentEntry();
 
     // --- playlist
     // Selects the model's current row in the list, or nothing.
@@ -254,8 +257,13 @@ private:
     void updateVolumeButton();
     // Previous and Next are offered while the playlist has such an entry.
     void updateAdjacentButtons();
-    // A short-lived message in the status bubble, unless it shows an error.
-    void flashStatus(const QString &message);
+    // A short-lived message in the status bubble, unless it shows an error
+    // or a notice; false when it does.
+    bool flashStatus(const QString &message, int durationMs = 1500);
+    // "Resumed at" the position, for a few seconds; a click on it starts over.
+    void showResumeNotice(qint64 positionMs);
+    // Home and the resume notice: back to the beginning.
+    void startOver();
     void setFlashLook(bool flash);
     static constexpr int volumeStep = 5;
     // Sizes the status bubble to its message within area, the part of the
@@ -378,6 +386,8 @@ private:
     QHBoxLayout *titleBarLayout = nullptr;
     QFrame *playlistPanel = nullptr;
     PlaylistModel *playlistModel = nullptr;
+    // Where each entry was left.
+    ResumePositions *positions = nullptr;
     QListView *playlistView = nullptr;
     PlaylistCardDelegate *playlistDelegate = nullptr;
     QAction *playlistAction = nullptr;
@@ -406,6 +416,8 @@ private:
     bool suppressClick = false;
     bool busy = false;
     qint64 resumePositionMs = -1;
+    // The resume position was the entry's own, not the session's: its notice shows.
+    bool resumeNoticeDue = false;
     int seekSeconds = 30;
     bool resumeEnabled = false;
     bool playlistVisible = true;

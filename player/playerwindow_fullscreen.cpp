@@ -297,8 +297,11 @@ void PlayerWindow::keyPressEvent(QKeyEvent *event)
         return;
     // Up and Down move through the playlist while it has the focus; here
     // they change the volume.
+    // Home, too, is the list's own key while it has the focus.
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
         stepVolume(event->key() == Qt::Key_Up ? 1 : -1);
+    else if (event->key() == Qt::Key_Home)
+        startOver();
     else
         QWidget::keyPressEvent(event);
 }
@@ -429,6 +432,13 @@ bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == videoSurface && filterVideoEvent(event))
         return true;
+    // Only the resume notice takes clicks; the press must not move the window.
+    if (watched == status && !status->testAttribute(Qt::WA_TransparentForMouseEvents)
+        && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) && isLeftButton(event)) {
+        if (type == QEvent::MouseButtonRelease)
+            startOver();
+        return true;
+    }
     if (watched == fullScreenButton && (type == QEvent::MouseMove || type == QEvent::Enter))
         fullScreenButtonActivity();
     if ((watched == this || watched == titleBar) && type == QEvent::Resize)

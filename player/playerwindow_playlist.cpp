@@ -6,6 +6,7 @@
 #include "mediafiledialog.h"
 #include "playback.h"
 #include "playlistmodel.h"
+#include "resumepositions.h"
 #include "videocanvas.h"
 #include "widgettext.h"
 
@@ -98,9 +99,14 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     const auto job = beginPlaylistJob();
     noticeTimer.stop();
     playlistNotice->hide();
+    leaveCurrentEntry();
 
+    // A position given (the session's, or where a job stopped the entry)
+    // wins over the one kept for the entry.
+    const QString path = playlistModel->path(index);
     playlistModel->setCurrentRow(index);
-    resumePositionMs = positionMs;
+    resumePositionMs = positionMs >= 0 ? positionMs : positions->resumePoint(path);
+    resumeNoticeDue = positionMs < 0 && resumePositionMs >= 0;
 
     resetPreview();
     nowPlaying->begin(playlistModel->currentName());
@@ -112,7 +118,6 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     // Without a media backend (none installed, or QT_MEDIA_BACKEND names a
     // missing one) the player stays silent; the backend's own words for a
     // file that has gone mean little to a user.
-    const QString path = playlistModel->path(index);
     const QString unplayable = !nowPlaying->isAvailable() ? QStringLiteral("status.noMediaBackend")
         : !isReadableFile(path)                               ? QStringLiteral("status.fileUnavailable")
                                                               : QString();
@@ -127,8 +132,9 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     } else {
         nowPlaying->playFile(path);
     }
+    positions->follow(path);
     // A resume position is applied, and play started, once the medium has loaded.
-    if (positionMs < 0)
+    if (resumePositionMs < 0)
         nowPlaying->play();
 }
 

@@ -22,6 +22,7 @@ void PlayerWindow::closeEvent(QCloseEvent *event)
     settings->setValue(QStringLiteral("session/files"), playlistModel->paths());
     settings->setValue(QStringLiteral("session/index"), playlistModel->currentRow());
     settings->setValue(QStringLiteral("session/positionMs"), nowPlaying->position());
+    leaveCurrentEntry();
     settings->sync();
 
     // Each player gets an empty source before its device is deleted.

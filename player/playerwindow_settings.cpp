@@ -3,6 +3,7 @@
 // once.
 #include "playerwindow.h"
 
+#include "resumepositions.h"
 #include "settingsdialog.h"
 
 #include <QSettings>
@@ -26,7 +27,7 @@ void PlayerWindow::showSettings(bool basic)
     for (const QString &code : supportedLanguages())
         languages.append({code, languageStrings(code).value(QStringLiteral("language.nativeName")).toString()});
     const SettingsDialog::Preferences current{languageCode, saveBesideSource(), resumeEnabled, seekSeconds,
-                                              passphrases.isEnabled()};
+                                              passphrases.isEnabled(), positions->isEnabled()};
     // Run on OK before the credential store is asked, so that the store's
     // refusal already speaks the chosen language.
     const auto apply = [this](const SettingsDialog::Preferences &chosen) {
@@ -37,6 +38,9 @@ void PlayerWindow::showSettings(bool basic)
         settings->setValue(QStringLiteral("playback/seekSeconds"), seekSeconds);
         passphrases.setEnabled(chosen.rememberPassphrases);
         settings->setValue(QStringLiteral("playback/rememberPassphrases"), chosen.rememberPassphrases);
+        positions->setEnabled(chosen.rememberPositions);
+        if (chosen.forgetPositions)
+            positions->forgetAll();
         if (chosen.language != languageCode && loadLanguage(chosen.language))
             settings->setValue(QStringLiteral("view/language"), languageCode);
         retranslateUi();

@@ -79,14 +79,35 @@ void PlayerWindow::stepSpeed(int steps)
     nowPlaying->setRate(SpeedMenu::steppedRate(nowPlaying->rate(), steps));
 }
 
-void PlayerWindow::flashStatus(const QString &message)
+bool PlayerWindow::flashStatus(const QString &message, int durationMs)
 {
     if (nowPlaying->hasError() || !noticeKey.isEmpty())
-        return;
+        return false;
     showStatusText(message);
     // A passing word, not a failure: it has the notices' colours.
     setFlashLook(true);
-    statusFlashTimer.start();
+    statusFlashTimer.start(durationMs);
+    return true;
+}
+
+void PlayerWindow::showResumeNotice(qint64 positionMs)
+{
+    // Clicked, this notice starts over; every other message lets clicks through.
+    if (flashStatus(text(QStringLiteral("status.resumed")).arg(clockText(positionMs)), 5000))
+        status->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void PlayerWindow::startOver()
+{
+    // Before the medium has loaded, the kept position is not applied at all.
+    if (resumePositionMs >= 0) {
+        resumePositionMs = 0;
+        resumeNoticeDue = false;
+    } else if (nowPlaying->isSeekable()) {
+        nowPlaying->setPosition(0);
+    }
+    if (!status->testAttribute(Qt::WA_TransparentForMouseEvents))
+        hideStatus();
 }
 
 void PlayerWindow::updateTime(qint64 positionMs)
@@ -173,6 +194,7 @@ void PlayerWindow::setFlashLook(bool flash)
 void PlayerWindow::showStatusText(const QString &message)
 {
     setFlashLook(false);
+    status->setAttribute(Qt::WA_TransparentForMouseEvents);
     status->setProperty("fullText", message);
     // As it is until the window has a video area to fit it in.
     status->setText(message);

@@ -3,6 +3,7 @@
 #include "encrypteddevice.h"
 #include "mediatypes.h"
 #include "playlistroles.h"
+#include "resumepositions.h"
 #include "widgettext.h"
 
 #include <QCollator>
@@ -79,6 +80,15 @@ PlaylistModel::PlaylistModel(QObject *parent)
 {
 }
 
+void PlaylistModel::setPositions(ResumePositions *source)
+{
+    positions = source;
+    connect(positions, &ResumePositions::changed, this, [this] {
+        if (!entries.isEmpty())
+            emit dataChanged(index(0), index(rowCount() - 1), {PlaylistRole::Watched});
+    });
+}
+
 int PlaylistModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(entries.size());
@@ -96,6 +106,10 @@ QVariant PlaylistModel::data(const QModelIndex &index, int role) const
         return displayName(entry.path);
     case PlaylistRole::Container:
         return entry.container;
+    case PlaylistRole::Watched: {
+        const qreal watched = positions ? positions->watchedFraction(entry.path) : -1;
+        return watched < 0 ? QVariant() : QVariant(watched);
+    }
     default:
         return {};
     }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QMimeData;
+class ResumePositions;
 
 // The playlist: its entries in order and the row that is current (the one
 // playing or loaded), or -1. It decides the order new files take, which of
@@ -26,10 +27,13 @@ public:
     };
 
     explicit PlaylistModel(QObject *parent = nullptr);
+    // Where the watched parts come from; the rows follow its changes.
+    void setPositions(ResumePositions *positions);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     // Display: the file name; tool tip: the path (both made safe to show);
-    // PlaylistRole::Container: whether the file was a container when listed.
+    // PlaylistRole::Container: whether the file was a container when listed;
+    // PlaylistRole::Watched: the part of it watched, as positions keeps it.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     QString path(int row) const;
@@ -102,6 +106,7 @@ private:
     int shuffledNeighbour(bool forward) const;
 
     QList<Entry> entries;
+    ResumePositions *positions = nullptr;
     int current = -1;
     Repeat repeatMode = Repeat::Off;
     bool shuffling = false;

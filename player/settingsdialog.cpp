@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -72,8 +73,8 @@ SettingsDialog::SettingsDialog(Page page, const Preferences &current, const QLis
     basicLayout->addWidget(error);
     basicLayout->addStretch();
 
-    // Playback page: session resume, the arrow-key step, passphrases kept
-    // for the sitting.
+    // Playback page: session resume, the arrow-key step, the positions kept
+    // for each file and the passphrases kept for the sitting.
     auto *playbackPage = new QWidget(tabs);
     resume = new QCheckBox(text(QStringLiteral("settings.resume")), playbackPage);
     resume->setObjectName(QStringLiteral("resumeCheckBox"));
@@ -85,11 +86,21 @@ SettingsDialog::SettingsDialog(Page page, const Preferences &current, const QLis
     rememberPassphrases = new QCheckBox(text(QStringLiteral("settings.rememberPassphrases")), playbackPage);
     rememberPassphrases->setObjectName(QStringLiteral("rememberPassphrasesCheckBox"));
     rememberPassphrases->setChecked(current.rememberPassphrases);
+    rememberPositions = new QCheckBox(text(QStringLiteral("settings.rememberPositions")), playbackPage);
+    rememberPositions->setObjectName(QStringLiteral("rememberPositionsCheckBox"));
+    rememberPositions->setChecked(current.rememberPositions);
+    forgetPositions = new QPushButton(text(QStringLiteral("settings.forgetPositions")), playbackPage);
+    forgetPositions->setObjectName(QStringLiteral("forgetPositionsButton"));
+    forgetPositions->setCheckable(true);
+    forgetPositions->setChecked(current.forgetPositions);
+    forgetPositions->setAutoDefault(false);
 
     auto *playbackLayout = new QVBoxLayout(playbackPage);
     playbackLayout->addWidget(resume);
     playbackLayout->addLayout(fieldRow(new QLabel(text(QStringLiteral("settings.seekStep")), playbackPage), seekStep));
     playbackLayout->addWidget(rememberPassphrases);
+    playbackLayout->addWidget(rememberPositions);
+    playbackLayout->addWidget(forgetPositions, 0, Qt::AlignLeft);
     playbackLayout->addStretch();
 
     tabs->addTab(basicPage, text(QStringLiteral("settings.basicTitle")));
@@ -123,7 +134,8 @@ void SettingsDialog::done(int result)
 SettingsDialog::Preferences SettingsDialog::preferences() const
 {
     return {languageBox->currentData().toString(), sameDirectory->isChecked(), resume->isChecked(),
-            seekStep->value(), rememberPassphrases->isChecked()};
+            seekStep->value(), rememberPassphrases->isChecked(), rememberPositions->isChecked(),
+            forgetPositions->isChecked()};
 }
 
 void SettingsDialog::applyChosen()

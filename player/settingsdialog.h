@@ -14,6 +14,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSettings;
 class QSpinBox;
 class QTabWidget;
@@ -36,6 +37,9 @@ public:
         // Passphrases that opened a container are tried again until the
         // player quits.
         bool rememberPassphrases = true;
+        bool rememberPositions = true;
+        // Every kept position is forgotten.
+        bool forgetPositions = false;
     };
     // A language of the interface: its code and its name in its own words.
     struct Language
@@ -79,6 +83,9 @@ private:
     QCheckBox *resume = nullptr;
     QSpinBox *seekStep = nullptr;
     QCheckBox *rememberPassphrases = nullptr;
+    QCheckBox *rememberPositions = nullptr;
+    // Pressed, it stays down until OK forgets.
+    QPushButton *forgetPositions = nullptr;
     QLabel *saving = nullptr;
     QDialogButtonBox *buttons = nullptr;
 };

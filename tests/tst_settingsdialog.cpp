@@ -259,6 +259,9 @@ private slots:
             QVERIFY(beside->isChecked());
             beside->setChecked(false);
             dialog->findChild<QCheckBox *>(QStringLiteral("resumeCheckBox"))->setChecked(true);
+            auto *remember = dialog->findChild<QCheckBox *>(QStringLiteral("rememberPositionsCheckBox"));
+            QVERIFY(remember->isChecked());
+            remember->setChecked(false);
             dialog->findChild<QSpinBox *>(QStringLiteral("seekSecondsSpinBox"))->setValue(45);
             auto *remember = dialog->findChild<QCheckBox *>(QStringLiteral("rememberPassphrasesCheckBox"));
             QVERIFY(remember->isChecked());
@@ -283,6 +286,7 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("playback/resumeEnabled"), false).toBool(), accept);
         QCOMPARE(stored.value(QStringLiteral("crypto/saveBesideSource"), true).toBool(), !accept);
         QCOMPARE(stored.value(QStringLiteral("playback/rememberPassphrases"), true).toBool(), !accept);
+        QCOMPARE(stored.value(QStringLiteral("playback/rememberPositions"), true).toBool(), !accept);
     }
 
     // Each name in the language list is drawn by a font of its own that has

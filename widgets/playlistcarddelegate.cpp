@@ -74,5 +74,12 @@ void PlaylistCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->drawText(QRect(r.left() + 42, r.top() + 43, available, 20), Qt::AlignVCenter,
                       encrypted ? encryptedTypeText : normalTypeText);
 
+    // What was already watched: a thin line along the card's foot.
+    const QVariant watched = index.data(PlaylistRole::Watched);
+    if (watched.isValid()) {
+        const int width = int(r.width() * std::clamp(watched.toReal(), 0.0, 1.0));
+        painter->fillRect(QRect(r.left(), r.bottom() - 1, width, 2), accent);
+    }
+
     painter->restore();
 }

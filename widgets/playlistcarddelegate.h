@@ -4,8 +4,10 @@
 
 // Draws each playlist row as a 78-pixel card: background by state, a
 // separator, an icon (diamond for encrypted entries, play triangle for plain
-// ones), the file name elided in the middle and a type caption. It reads the
-// name from Qt::DisplayRole and the container flag from PlaylistRole::Container.
+// ones), the file name elided in the middle, a type caption and, along its
+// foot, a line for the part already watched. It reads the name from
+// Qt::DisplayRole, the container flag from PlaylistRole::Container and the
+// watched part from PlaylistRole::Watched.
 class PlaylistCardDelegate : public QStyledItemDelegate
 {
 public:

@@ -8,5 +8,7 @@ namespace PlaylistRole {
 enum : int {
     // bool: the entry is an encrypted container.
     Container = Qt::UserRole,
+    // qreal: how much of the entry was watched, 0 to 1; none when nothing is kept.
+    Watched,
 };
 } // namespace PlaylistRole
