@@ -259,13 +259,13 @@ private slots:
             QVERIFY(beside->isChecked());
             beside->setChecked(false);
             dialog->findChild<QCheckBox *>(QStringLiteral("resumeCheckBox"))->setChecked(true);
-            auto *remember = dialog->findChild<QCheckBox *>(QStringLiteral("rememberPositionsCheckBox"));
-            QVERIFY(remember->isChecked());
-            remember->setChecked(false);
             dialog->findChild<QSpinBox *>(QStringLiteral("seekSecondsSpinBox"))->setValue(45);
-            auto *remember = dialog->findChild<QCheckBox *>(QStringLiteral("rememberPassphrasesCheckBox"));
-            QVERIFY(remember->isChecked());
-            remember->setChecked(false);
+            // Both on by default.
+            for (const char *name : {"rememberPositionsCheckBox", "rememberPassphrasesCheckBox"}) {
+                auto *remember = dialog->findChild<QCheckBox *>(QLatin1String(name));
+                QVERIFY(remember->isChecked());
+                remember->setChecked(false);
+            }
             // Nothing changes while the dialog is open.
             QCOMPARE(parts(*window).languageCode(), QStringLiteral("en_US"));
             press(dialog, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
