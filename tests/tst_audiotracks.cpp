@@ -126,8 +126,10 @@ private slots:
         QVERIFY2(actions.at(1)->text().contains(QStringLiteral("Commentaire")), qPrintable(actions.at(1)->text()));
         const QList<QMediaMetaData> tracks = window->playback()->audioTracks();
         const auto languageOf = [&](int i) { return tracks.at(i).value(QMediaMetaData::Language).value<QLocale::Language>(); };
+        // In its own words, which a newer Qt gives with the territory
+        // ("American English").
         if (languageOf(0) == QLocale::English)
-            QCOMPARE(actions.at(0)->text(), QStringLiteral("English"));
+            QVERIFY2(actions.at(0)->text().endsWith(QStringLiteral("English")), qPrintable(actions.at(0)->text()));
         else
             QCOMPARE(actions.at(0)->text(), QStringLiteral("Track 1"));
         if (languageOf(1) == QLocale::French)

@@ -493,7 +493,8 @@ private slots:
 
         QCOMPARE(setProperty(QStringLiteral("Rate"), requested), QDBusMessage::ReplyMessage);
         QCOMPARE(window->playback()->rate(), expected);
-        QCOMPARE(window->playback()->mediaPlayer()->playbackRate(), expected);
+        // Some backends keep the rate in single precision.
+        QVERIFY(qAbs(window->playback()->mediaPlayer()->playbackRate() - expected) < 1e-6);
         QTRY_VERIFY_WITH_TIMEOUT(log.announced(QStringLiteral("Rate"), expected), 10000);
         QCOMPARE(property(playerInterface, QStringLiteral("Rate")).toDouble(), expected);
 
