@@ -33,6 +33,7 @@ Playback::Playback(QObject *parent)
     connect(player, &QMediaPlayer::seekableChanged, this, &Playback::seekableChanged);
     connect(player, &QMediaPlayer::tracksChanged, this, &Playback::audioTracksChanged);
     connect(player, &QMediaPlayer::activeTracksChanged, this, &Playback::activeAudioTrackChanged);
+    connect(player, &QMediaPlayer::tracksChanged, this, &Playback::subtitleTracksChanged);
     connect(player, &QMediaPlayer::hasVideoChanged, this, &Playback::hasVideoChanged);
     connect(audio, &QAudioOutput::mutedChanged, this, &Playback::mutedChanged);
     connect(player, &QMediaPlayer::errorOccurred, this,
@@ -215,6 +216,30 @@ void Playback::setActiveAudioTrack(int index)
         player->play();
 #else
     player->setActiveAudioTrack(index);
+#endif
+}
+
+QList<QMediaMetaData> Playback::subtitleTracks() const
+{
+    return player->subtitleTracks();
+}
+
+int Playback::activeSubtitleTrack() const
+{
+    return player->activeSubtitleTrack();
+}
+
+void Playback::setActiveSubtitleTrack(int index)
+{
+    if (index >= player->subtitleTracks().size() || qMax(index, -1) == player->activeSubtitleTrack())
+        return;
+    player->setActiveSubtitleTrack(qMax(index, -1));
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Qt 6.4's GStreamer backend links the text stream in while it plays,
+    // and its first cues never arrive; a seek to where it is starts the
+    // stream anew with every cue.
+    if (index >= 0 && player->isSeekable())
+        player->setPosition(player->position());
 #endif
 }
 
