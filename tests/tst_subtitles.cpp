@@ -204,8 +204,10 @@ private slots:
         QCOMPARE(canvas()->subtitleText(), QString());
         QTest::keyClick(window.get(), Qt::Key_V);
         QCOMPARE(window->playback()->activeSubtitleTrack(), 0);
-        QVERIFY2(status().startsWith(QStringLiteral("Subtitles: ")) && status().contains(QStringLiteral("Dialogue")),
-                 qPrintable(status()));
+        // Named as the menu names it (MP4 keeps no track title on every backend).
+        const QAction *track = menu()->menu()->actions().constFirst();
+        QVERIFY(track->isChecked());
+        QCOMPARE(status(), QStringLiteral("Subtitles: ") + track->text());
         lineComesAndGoes(line);
     }
 
