@@ -1,6 +1,5 @@
 #include "videocanvas.h"
 
-#include "subtitlepainter.h"
 
 #include <QPainter>
 
@@ -72,5 +71,5 @@ void VideoCanvas::paintEvent(QPaintEvent *)
     for (const QRect &band : bands)
         painter.fillRect(band, background);
     painter.drawImage(target, picture);
-    subtitlepainter::paint(painter, target, rect(), subtitleInset, subtitle);
+    subtitles.paint(painter, target, rect(), subtitleInset, subtitle);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framescaler.h"
+#include "subtitlepainter.h"
 
 #include <QImage>
 #include <QVideoFrame>
@@ -42,6 +43,7 @@ private:
     // Whether picture still shows an older frame than latestFrame.
     bool pictureStale = false;
     FrameScaler scaler;
+    SubtitlePainter subtitles;
     QString subtitle;
     int subtitleInset = 0;
 };
