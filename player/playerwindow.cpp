@@ -200,6 +200,8 @@ void PlayerWindow::connectSignals()
     connect(subtitleMenu, &SubtitleMenu::chosen, this,
             [this](const QString &name) { flashStatus(text(QStringLiteral("status.subtitles")).arg(name)); });
     connect(subtitleMenu, &SubtitleMenu::addFileRequested, this, &PlayerWindow::chooseSubtitleFile);
+    connect(subtitleMenu, &SubtitleMenu::fileUnreadable, this,
+            [this] { flashStatus(text(QStringLiteral("status.subtitleUnreadable"))); });
     connect(subtitles, &Subtitles::textChanged, videoSurface, &VideoCanvas::setSubtitleText);
     videoSurface->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(videoSurface, &QWidget::customContextMenuRequested, this, &PlayerWindow::showVideoMenu);

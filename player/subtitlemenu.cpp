@@ -27,14 +27,19 @@ SubtitleMenu::SubtitleMenu(Subtitles *subtitles, Playback *playback, QMenu *menu
         const int data = action->data().toInt();
         const auto source = Subtitles::Source(data / sourceStride);
         const int index = data % sourceStride;
+        bool shown = true;
         if (source == Subtitles::Source::Track)
             this->subtitles->chooseTrack(index);
         else if (source == Subtitles::Source::File)
-            this->subtitles->chooseFile(index);
+            shown = this->subtitles->chooseFile(index);
         else
             this->subtitles->chooseNone();
+        // A refused file leaves the check where it was.
         showChoice();
-        emit chosen(choiceName());
+        if (shown)
+            emit chosen(choiceName());
+        else
+            emit fileUnreadable();
     });
     connect(subtitles, &Subtitles::listChanged, this, &SubtitleMenu::rebuild);
     connect(subtitles, &Subtitles::choiceChanged, this, &SubtitleMenu::showChoice);

@@ -31,6 +31,8 @@ signals:
     // The user chose what the name says.
     void chosen(const QString &name);
     void addFileRequested();
+    // The file chosen cannot be read or holds no subtitles.
+    void fileUnreadable();
 
 private:
     void rebuild();

@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(window->playback()->activeSubtitleTrack(), 0);
         // Named as the menu names it (MP4 keeps no track title on every backend).
         const QAction *track = menu()->menu()->actions().constFirst();
-        QVERIFY(track->isChecked());
+        QVERIFY2(track->isChecked(), qPrintable(menuTexts().join(QLatin1Char('|'))));
         QCOMPARE(status(), QStringLiteral("Subtitles: ") + track->text());
         lineComesAndGoes(line);
     }
@@ -259,6 +259,38 @@ private slots:
         QCOMPARE(menuTexts(), QStringList({fileName + QStringLiteral(" [x]"), QStringLiteral("Off"),
                                            QStringLiteral("Add subtitle file…")}));
         lineComesAndGoes(expected);
+    }
+
+    void unreadableFileIsListedNotShown_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray noise;
+        for (int i = 0; i < 4096; ++i)
+            noise += char((i * 7919) % 251);
+        QTest::newRow("binary noise") << noise;
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("no cues") << QByteArray("WEBVTT\n\n");
+        // Only subtitle demuxers read the bytes: a playlist naming other files opens nothing.
+        QTest::newRow("playlist") << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile:///etc/passwd\n");
+    }
+
+    void unreadableFileIsListedNotShown()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString folder = QStringLiteral("unreadable-") + QString::number(qHash(bytes));
+        const QString film = clipIn(folder, QStringLiteral("clip.mkv"));
+        QVERIFY(!film.isEmpty());
+        QVERIFY(!writeFile(dir.filePath(folder + QStringLiteral("/clip.srt")), bytes).isEmpty());
+        open(film, 0);
+        QCOMPARE(menuTexts(), QStringList({QStringLiteral("clip.srt"), QStringLiteral("Off [x]"),
+                                           QStringLiteral("Add subtitle file…")}));
+        // Chosen again, it is refused again, says so, and the choice stays.
+        menu()->menu()->actions().constFirst()->trigger();
+        QCOMPARE(menuTexts().at(1), QStringLiteral("Off [x]"));
+        QCOMPARE(status(), QStringLiteral("This subtitle file cannot be read."));
+        // Nothing shows where the file's cue would be.
+        QTRY_VERIFY_WITH_TIMEOUT(window->playback()->position() > 1000, 10000);
+        QCOMPARE(canvas()->subtitleText(), QString());
     }
 
     void containerBesideOpensWithTheSamePassphrase()
