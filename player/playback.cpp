@@ -234,13 +234,6 @@ void Playback::setActiveSubtitleTrack(int index)
     if (index >= player->subtitleTracks().size() || qMax(index, -1) == player->activeSubtitleTrack())
         return;
     player->setActiveSubtitleTrack(qMax(index, -1));
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    // Qt 6.4's GStreamer backend links the text stream in while it plays,
-    // and its first cues never arrive; a seek to where it is starts the
-    // stream anew with every cue.
-    if (index >= 0 && player->isSeekable())
-        player->setPosition(player->position());
-#endif
 }
 
 void Playback::fail(const QString &key)

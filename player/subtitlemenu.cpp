@@ -42,6 +42,7 @@ SubtitleMenu::SubtitleMenu(Subtitles *subtitles, Playback *playback, QMenu *menu
             emit fileUnreadable();
     });
     connect(subtitles, &Subtitles::listChanged, this, &SubtitleMenu::rebuild);
+    connect(entries, &QMenu::aboutToShow, subtitles, &Subtitles::followTracks);
     connect(subtitles, &Subtitles::choiceChanged, this, &SubtitleMenu::showChoice);
     retranslate();
 }

@@ -9,22 +9,18 @@
 Subtitles::Subtitles(Playback *playback, QVideoSink *sink, Reader reader, QObject *parent)
     : QObject(parent), playback(playback), reader(std::move(reader))
 {
-    connect(playback, &Playback::subtitleTracksChanged, this, [this] {
-        // A track that went with its medium is no choice any more.
-        if (chosenSource == Source::Track && chosenIndex >= this->playback->subtitleTracks().size())
-            chooseNone();
-        emit listChanged();
-    });
+    connect(playback, &Playback::subtitleTracksChanged, this, &Subtitles::followTracks);
     connect(sink, &QVideoSink::subtitleTextChanged, this, [this](const QString &text) {
         if (chosenSource == Source::Track)
             setText(plainCueText(text));
     });
-    connect(playback, &Playback::positionChanged, this, &Subtitles::showFileCue);
+    connect(playback, &Playback::positionChanged, this, &Subtitles::followPosition);
 }
 
 void Subtitles::setMedium(const QString &path, const QString &storedName)
 {
     found = path.isEmpty() ? QStringList() : subtitlefinder::beside(path, storedName);
+    trackCount = playback->subtitleTracks().size();
     cues = SubtitleCues();
     choose(Source::None, -1);
     emit listChanged();
@@ -92,6 +88,7 @@ void Subtitles::cycle()
 
 void Subtitles::choose(Source source, int index)
 {
+    followTracks();
     chosenSource = source;
     chosenIndex = index;
     if (source != Source::File)
@@ -109,8 +106,23 @@ void Subtitles::setText(const QString &text)
     emit textChanged(text);
 }
 
-void Subtitles::showFileCue(qint64 positionMs)
+void Subtitles::followTracks()
 {
+    const qsizetype count = playback->subtitleTracks().size();
+    if (count == trackCount)
+        return;
+    trackCount = count;
+    // A track that went with its medium is no choice any more.
+    if (chosenSource == Source::Track && chosenIndex >= count)
+        chooseNone();
+    emit listChanged();
+}
+
+void Subtitles::followPosition(qint64 positionMs)
+{
+    // Qt 6.4's GStreamer backend may add a text stream after it has told of
+    // the medium's tracks, and not tell again.
+    followTracks();
     if (chosenSource == Source::File)
         setText(cues.textAt(positionMs));
 }

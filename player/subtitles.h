@@ -47,6 +47,8 @@ public:
     bool addFile(const QString &path);
     // Off, then each track, then each file, then off again.
     void cycle();
+    // Lists the medium's tracks anew when their number changed.
+    void followTracks();
 
 signals:
     // The tracks or files listed changed.
@@ -57,7 +59,7 @@ signals:
 private:
     void choose(Source source, int index);
     void setText(const QString &text);
-    void showFileCue(qint64 positionMs);
+    void followPosition(qint64 positionMs);
 
     Playback *playback;
     Reader reader;
@@ -65,5 +67,6 @@ private:
     SubtitleCues cues;
     Source chosenSource = Source::None;
     int chosenIndex = -1;
+    qsizetype trackCount = 0;
     QString currentText;
 };

@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -200,8 +202,11 @@ private slots:
         }
         open(film, encrypted ? 1 : 0);
         QTRY_COMPARE_WITH_TIMEOUT(window->playback()->subtitleTracks().size(), 1, 10000);
-        // Off until chosen; the key chooses the track.
+        // Off until chosen; the key chooses the track while it plays (Qt
+        // 6.4's GStreamer backend loses the cue shown when a track is
+        // chosen before the first frames).
         QCOMPARE(canvas()->subtitleText(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(window->playback()->position() > 300, 10000);
         QTest::keyClick(window.get(), Qt::Key_V);
         QCOMPARE(window->playback()->activeSubtitleTrack(), 0);
         // Named as the menu names it (MP4 keeps no track title on every backend).
@@ -293,6 +298,33 @@ private slots:
         QCOMPARE(canvas()->subtitleText(), QString());
     }
 
+    void fileFromElsewhereIsAdded()
+    {
+        const QString film = clipIn(QStringLiteral("adding"), QStringLiteral("clip.mkv"));
+        QVERIFY(!film.isEmpty());
+        QDir(dir.path()).mkpath(QStringLiteral("elsewhere"));
+        const QString words = writeFile(dir.filePath(QStringLiteral("elsewhere/words.srt")), subRip);
+        open(film, 0);
+        QCOMPARE(menuTexts(), QStringList({QStringLiteral("Off [x]"), QStringLiteral("Add subtitle file…")}));
+
+        DialogDriver driver;
+        driver.expect(QStringLiteral("QFileDialog"), [&](QWidget *d) {
+            auto *files = static_cast<QFileDialog *>(d);
+            // Typed as a user would: selectFile() races with the folder's loading.
+            auto *nameEdit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(nameEdit);
+            nameEdit->setText(words);
+            QTest::qWaitFor([&] { return files->selectedFiles() == QStringList{words}; }, 5000);
+            static_cast<QDialog *>(files)->accept();
+        });
+        menu()->menu()->findChild<QAction *>(QStringLiteral("addSubtitleFileAction"))->trigger();
+        QCOMPARE(driver.done, 1);
+        QCOMPARE(menuTexts(), QStringList({QStringLiteral("words.srt [x]"), QStringLiteral("Off"),
+                                           QStringLiteral("Add subtitle file…")}));
+        QCOMPARE(status(), QStringLiteral("Subtitles: words.srt"));
+        lineComesAndGoes(line);
+    }
+
     void containerBesideOpensWithTheSamePassphrase()
     {
         const QString film = clipIn(QStringLiteral("sealed"), QStringLiteral("clip.mkv"));
@@ -320,9 +352,9 @@ private slots:
         QVERIFY(!film.isEmpty());
         QVERIFY(!writeFile(dir.filePath(QStringLiteral("both/film.en.srt")), subRip).isEmpty());
         open(film, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->subtitleTracks().size(), 1, 10000);
+        // The menu follows the tracks as the backend tells of them.
+        QTRY_COMPARE_WITH_TIMEOUT(menuTexts().size(), 4, 10000);
         const QStringList listed = menuTexts();
-        QCOMPARE(listed.size(), 4);
         QVERIFY2(listed.at(0).contains(QStringLiteral("Dialogue")), qPrintable(listed.at(0)));
         QCOMPARE(listed.mid(1), QStringList({QStringLiteral("film.en.srt [x]"), QStringLiteral("Off"),
                                              QStringLiteral("Add subtitle file…")}));
