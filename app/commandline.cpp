@@ -22,6 +22,7 @@ const char playerHelpText[] =
     "  Up, Down       volume up or down by 5 %; M mutes or unmutes\n"
     "  [, ]           slower or faster (0.25 to 4 times); Backspace: normal speed\n"
     "  A              the next audio track\n"
+    "  V              the next subtitles (tracks, then files beside the medium), then off\n"
     "  F, Esc         full screen on or off; Esc leaves it\n"
     "  Ctrl+O         open files; Ctrl+Shift+O adds them to the playlist\n"
     "  Home           back to the start (every file resumes where it was left)\n";

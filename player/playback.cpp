@@ -33,6 +33,7 @@ Playback::Playback(QObject *parent)
     connect(player, &QMediaPlayer::seekableChanged, this, &Playback::seekableChanged);
     connect(player, &QMediaPlayer::tracksChanged, this, &Playback::audioTracksChanged);
     connect(player, &QMediaPlayer::activeTracksChanged, this, &Playback::activeAudioTrackChanged);
+    connect(player, &QMediaPlayer::tracksChanged, this, &Playback::subtitleTracksChanged);
     connect(player, &QMediaPlayer::hasVideoChanged, this, &Playback::hasVideoChanged);
     connect(audio, &QAudioOutput::mutedChanged, this, &Playback::mutedChanged);
     connect(player, &QMediaPlayer::errorOccurred, this,
@@ -216,6 +217,23 @@ void Playback::setActiveAudioTrack(int index)
 #else
     player->setActiveAudioTrack(index);
 #endif
+}
+
+QList<QMediaMetaData> Playback::subtitleTracks() const
+{
+    return player->subtitleTracks();
+}
+
+int Playback::activeSubtitleTrack() const
+{
+    return player->activeSubtitleTrack();
+}
+
+void Playback::setActiveSubtitleTrack(int index)
+{
+    if (index >= player->subtitleTracks().size() || qMax(index, -1) == player->activeSubtitleTrack())
+        return;
+    player->setActiveSubtitleTrack(qMax(index, -1));
 }
 
 void Playback::fail(const QString &key)

@@ -76,6 +76,13 @@ public:
     int activeAudioTrack() const;
     void setActiveAudioTrack(int index);
 
+    // --- the medium's subtitle tracks, as the backend describes them
+    QList<QMediaMetaData> subtitleTracks() const;
+    // The index of the track shown, or -1 for none.
+    int activeSubtitleTrack() const;
+    // -1 shows none.
+    void setActiveSubtitleTrack(int index);
+
     // --- errors
     // The catalogue key of what stopped playback, empty when the backend's
     // own words (errorDetail) say it or when nothing failed.
@@ -105,6 +112,7 @@ signals:
     // The medium's tracks are known, or are gone with it.
     void audioTracksChanged();
     void activeAudioTrackChanged();
+    void subtitleTracksChanged();
     // The error was set or cleared.
     void errorChanged();
 

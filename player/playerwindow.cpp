@@ -9,6 +9,8 @@
 #include "playback.h"
 #include "playlistmodel.h"
 #include "speedmenu.h"
+#include "subtitlemenu.h"
+#include "subtitles.h"
 #include "resumepositions.h"
 #include "videocanvas.h"
 #include "windowoutline.h"
@@ -58,6 +60,8 @@ PlayerWindow::PlayerWindow(const QString &settingsPath)
 
     nowPlaying = new Playback(this);
     nowPlaying->setVideoSink(videoSurface->videoSink());
+    subtitles = new Subtitles(nowPlaying, videoSurface->videoSink(),
+                              [this](const QString &path) { return readSubtitleFile(path); }, this);
 
     buildUi();
     positions = new ResumePositions(settings, this);
@@ -193,6 +197,14 @@ void PlayerWindow::connectSignals()
     });
     connect(audioTrackMenu, &AudioTrackMenu::trackChosen, this,
             [this](const QString &name) { flashStatus(text(QStringLiteral("status.audioTrack")).arg(name)); });
+    connect(subtitleMenu, &SubtitleMenu::chosen, this,
+            [this](const QString &name) { flashStatus(text(QStringLiteral("status.subtitles")).arg(name)); });
+    connect(subtitleMenu, &SubtitleMenu::addFileRequested, this, &PlayerWindow::chooseSubtitleFile);
+    connect(subtitleMenu, &SubtitleMenu::fileUnreadable, this,
+            [this] { flashStatus(text(QStringLiteral("status.subtitleUnreadable"))); });
+    connect(subtitles, &Subtitles::textChanged, videoSurface, &VideoCanvas::setSubtitleText);
+    videoSurface->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(videoSurface, &QWidget::customContextMenuRequested, this, &PlayerWindow::showVideoMenu);
     // Moving the slider always unmutes, as every volume change does.
     connect(volumeSlider, &QSlider::valueChanged, nowPlaying, &Playback::setVolume);
     connect(nowPlaying, &Playback::volumeChanged, volumeSlider, [this](int volume) {

@@ -14,8 +14,11 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class AudioTrackMenu;
+class SubtitleMenu;
+class Subtitles;
 class CinemaBackdrop;
 class ControlBarLayout;
 class EncryptedDevice;
@@ -90,6 +93,18 @@ public:
     // The encrypted branch of playIndex: asks for the passphrase and hands the
     // unlocked device to the player; false when the dialog was cancelled.
     bool loadEncryptedEntry(const QString &path);
+
+    // --- subtitles (playerwindow_subtitles.cpp)
+    // "Add subtitle file…": a file dialog, then the file chosen shows.
+    void chooseSubtitleFile();
+    // The bytes of a subtitle file, a container's decrypted in memory (its
+    // passphrase asked unless a known one opens it); nothing when it cannot
+    // be read, is too large, or is a container of something else.
+    std::optional<QByteArray> readSubtitleFile(const QString &path);
+    // The video's context menu.
+    void showVideoMenu(const QPoint &pos);
+    // Subtitles stay above the floating controls while they show.
+    void updateSubtitleInset();
 
     // --- seek preview (playerwindow_preview.cpp)
     int hoverPosition(int x) const;
@@ -394,6 +409,8 @@ private:
     PlayOrderMenu *playOrderMenu = nullptr;
     SpeedMenu *speedMenu = nullptr;
     AudioTrackMenu *audioTrackMenu = nullptr;
+    Subtitles *subtitles = nullptr;
+    SubtitleMenu *subtitleMenu = nullptr;
     QAction *playbackSettingsAction = nullptr;
     QAction *basicSettingsAction = nullptr;
     QAction *instructionsAction = nullptr;

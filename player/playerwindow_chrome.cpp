@@ -10,6 +10,7 @@
 #include "audiotrackmenu.h"
 #include "playordermenu.h"
 #include "speedmenu.h"
+#include "subtitlemenu.h"
 #include "videocanvas.h"
 #include "widgettext.h"
 #include "windowoutline.h"
@@ -309,6 +310,7 @@ void PlayerWindow::buildUi()
     viewMenu->addSeparator();
     speedMenu = new SpeedMenu(nowPlaying, viewMenu, lookup);
     audioTrackMenu = new AudioTrackMenu(nowPlaying, viewMenu, lookup);
+    subtitleMenu = new SubtitleMenu(subtitles, nowPlaying, viewMenu, lookup);
     viewMenu->addSeparator();
     addToPlaylistAction = named(viewMenu->addAction(text(QStringLiteral("playlist.add"))), "addToPlaylistAction");
     addToPlaylistAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
@@ -373,6 +375,7 @@ void PlayerWindow::layoutOverlays()
     } else {
         controls->setGeometry(footerSlot->geometry());
     }
+    updateSubtitleInset();
     // Beside the floating panel, not over its header.
     const int buttonRight = full && playlistFloating && playlistPanel->isVisible() ? playlistPanel->x() - 1 : v.right();
     fullScreenButton->move(buttonRight - m - 37, v.top() + m);

@@ -4,6 +4,7 @@
 
 #include "audiotrackmenu.h"
 #include "playlistmodel.h"
+#include "subtitlemenu.h"
 #include "videocanvas.h"
 #include "widgettext.h"
 #include "windowoutline.h"
@@ -200,6 +201,7 @@ void PlayerWindow::hideControls()
         return;
     hideSeekPreview();
     controls->hide();
+    updateSubtitleInset();
     playlistPanel->hide();
     fullScreenButton->hide();
     blankCursor();
@@ -281,6 +283,9 @@ bool PlayerWindow::handlePlaybackKey(QKeyEvent *event)
         return true;
     case Qt::Key_A:
         audioTrackMenu->cycle();
+        return true;
+    case Qt::Key_V:
+        subtitleMenu->cycle();
         return true;
     default:
         if (event->matches(QKeySequence::Open)) {

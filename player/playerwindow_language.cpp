@@ -7,6 +7,7 @@
 #include "audiotrackmenu.h"
 #include "playordermenu.h"
 #include "speedmenu.h"
+#include "subtitlemenu.h"
 #include "playlistmodel.h"
 #include "widgettext.h"
 
@@ -90,6 +91,7 @@ void PlayerWindow::retranslateUi()
     playOrderMenu->retranslate();
     speedMenu->retranslate();
     audioTrackMenu->retranslate();
+    subtitleMenu->retranslate();
     playbackSettingsAction->setText(text(QStringLiteral("menu.playbackSettings")));
     basicSettingsAction->setText(text(QStringLiteral("menu.basicSettings")));
     helpMenu->setTitle(text(QStringLiteral("menu.help")));

@@ -7,6 +7,7 @@
 #include "playback.h"
 #include "playlistmodel.h"
 #include "resumepositions.h"
+#include "subtitles.h"
 #include "videocanvas.h"
 #include "widgettext.h"
 
@@ -110,6 +111,7 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
 
     resetPreview();
     nowPlaying->begin(playlistModel->currentName());
+    subtitles->setMedium(QString());
     videoSurface->clearFrame();
     resetTimeDisplay();
     hideStatus();
@@ -132,6 +134,7 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     } else {
         nowPlaying->playFile(path);
     }
+    subtitles->setMedium(path, nowPlaying->device() ? nowPlaying->device()->originalName() : QString());
     positions->follow(path);
     // A resume position is applied, and play started, once the medium has loaded.
     if (resumePositionMs < 0)

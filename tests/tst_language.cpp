@@ -265,7 +265,7 @@ void LanguageTest::catalogue()
     const QJsonObject catalogue = document.object();
     const QJsonObject english = PlayerWindow::languageStrings(QStringLiteral("en_US"));
 
-    QCOMPARE(catalogue.size(), 124);
+    QCOMPARE(catalogue.size(), 130);
     QCOMPARE(catalogue.keys(), english.keys());
     const QRegularExpression keyForm(QStringLiteral(
             "^(about|app|button|common|dialog|empty|encrypted|language|menu|operation|playlist"
@@ -611,11 +611,12 @@ void LanguageTest::userGuide()
     // their ellipsis), the keys and the tool.
     const QJsonObject catalogue = PlayerWindow::languageStrings(code);
     for (const char *key : {"playlist.add", "playlist.encrypt", "playlist.decrypt", "menu.basicSettings",
-                            "menu.playbackSettings", "menu.repeat", "menu.shuffle"}) {
+                            "menu.playbackSettings", "menu.repeat", "menu.shuffle", "menu.subtitles",
+                            "menu.addSubtitleFile"}) {
         const QString named = catalogue.value(QLatin1String(key)).toString().remove(QChar(0x2026));
         QVERIFY2(guide.contains(named), qPrintable(QStringLiteral("%1 does not name %2").arg(code, named)));
     }
-    for (const char *word : {"Ctrl+O", "**F**", "**N / P**", "**M**", ".lockclip", "cinevault-crypt encrypt",
+    for (const char *word : {"Ctrl+O", "**F**", "**N / P**", "**M**", "**V**", ".lockclip", "cinevault-crypt encrypt",
                              "cinevault-crypt decrypt", "--passphrase-file"})
         QVERIFY2(guide.contains(QLatin1String(word)), word);
 

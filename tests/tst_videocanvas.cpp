@@ -1,7 +1,9 @@
 // The video path: frames converted straight to the painted size keep the
 // content, colours and aspect of the frame, and nothing is converted for a
-// canvas that is not painted.
+// canvas that is not painted. Subtitles over it follow the picture's size
+// and stay above what covers the canvas's bottom.
 #include "framescaler.h"
+#include "subtitlepainter.h"
 #include "videocanvas.h"
 
 #include <QTest>
@@ -322,6 +324,57 @@ private slots:
         QVERIFY(!canvas.currentFrame().isValid());
         QVERIFY(canvas.paintedImage().isNull());
         QCOMPARE(canvas.grab().toImage().pixelColor(160, 90), background);
+    }
+    void subtitleFollowsThePictureAboveTheInset_data()
+    {
+        QTest::addColumn<QSize>("canvasSize");
+        QTest::addColumn<int>("inset");
+        QTest::newRow("small window") << QSize(320, 180) << 0;
+        QTest::newRow("large window") << QSize(1280, 720) << 0;
+        QTest::newRow("bands, floating controls") << QSize(1280, 900) << 240;
+    }
+
+    void subtitleFollowsThePictureAboveTheInset()
+    {
+        QFETCH(QSize, canvasSize);
+        QFETCH(int, inset);
+        VideoCanvas canvas;
+        canvas.resize(canvasSize);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        canvas.videoSink()->setVideoFrame(quadrantFrame(QVideoFrameFormat::Format_YUV420P, QSize(640, 360)));
+        canvas.setSubtitleBottomInset(inset);
+        canvas.setSubtitleText(QStringLiteral("Hello HELLO"));
+        QTRY_VERIFY(!canvas.paintedImage().isNull());
+
+        // Where the white text is: the frame has no white of its own.
+        const auto whiteBox = [&] {
+            const QImage shot = canvas.grab().toImage();
+            QRect box;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.red() > 235 && c.green() > 235 && c.blue() > 235)
+                        box |= QRect(x, y, 1, 1);
+                }
+            }
+            return box;
+        };
+        const QSize pictureSize = QSize(640, 360).scaled(canvasSize, Qt::KeepAspectRatio);
+        const QRect picture(QPoint((canvasSize.width() - pictureSize.width()) / 2,
+                                   (canvasSize.height() - pictureSize.height()) / 2), pictureSize);
+        const int size = SubtitlePainter::pixelSize(picture.height());
+        const QRect box = whiteBox();
+        QVERIFY(!box.isEmpty());
+        // Capitals as tall as about two thirds of the size the picture asks for.
+        QVERIFY2(box.height() > size / 2 && box.height() < size, qPrintable(QString::number(box.height())));
+        QVERIFY(qAbs(box.center().x() - picture.center().x()) < size);
+        // Inside the safe margin, and above the covered bottom.
+        QVERIFY(box.bottom() < picture.bottom() - picture.height() / 20);
+        QVERIFY(box.bottom() < canvasSize.height() - inset);
+
+        canvas.setSubtitleText(QString());
+        QTRY_VERIFY(whiteBox().isEmpty());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "videocanvas.h"
 
+
 #include <QPainter>
 
 VideoCanvas::VideoCanvas(QWidget *parent)
@@ -28,6 +29,23 @@ void VideoCanvas::clearFrame()
     update();
 }
 
+void VideoCanvas::setSubtitleText(const QString &text)
+{
+    if (text == subtitle)
+        return;
+    subtitle = text;
+    update();
+}
+
+void VideoCanvas::setSubtitleBottomInset(int pixels)
+{
+    if (pixels == subtitleInset)
+        return;
+    subtitleInset = pixels;
+    if (!subtitle.isEmpty())
+        update();
+}
+
 void VideoCanvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -53,4 +71,5 @@ void VideoCanvas::paintEvent(QPaintEvent *)
     for (const QRect &band : bands)
         painter.fillRect(band, background);
     painter.drawImage(target, picture);
+    subtitles.paint(painter, target, rect(), subtitleInset, subtitle);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framescaler.h"
+#include "subtitlepainter.h"
 
 #include <QImage>
 #include <QVideoFrame>
@@ -25,6 +26,13 @@ public:
     // Drops the frame and repaints, so no stale picture stays after unloading.
     void clearFrame();
 
+    // The subtitle drawn over the picture; empty for none.
+    void setSubtitleText(const QString &text);
+    QString subtitleText() const { return subtitle; }
+    // How much of the canvas's bottom is covered (the floating controls):
+    // the subtitle stays above it.
+    void setSubtitleBottomInset(int pixels);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -35,4 +43,7 @@ private:
     // Whether picture still shows an older frame than latestFrame.
     bool pictureStale = false;
     FrameScaler scaler;
+    SubtitlePainter subtitles;
+    QString subtitle;
+    int subtitleInset = 0;
 };

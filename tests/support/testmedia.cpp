@@ -118,3 +118,22 @@ QString ffmpegFirstFrame(const QString &clip)
                       QStringLiteral("-frames:v"), QStringLiteral("1"), png},
                      png);
 }
+
+QString makeBlackClip(const QString &directory, const QString &fileName, int seconds, const QString &subtitleFile,
+                      const QString &codec)
+{
+    const QString path = QDir(directory).filePath(fileName);
+    if (QFileInfo::exists(path))
+        return path;
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                     QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("color=black:size=320x240:rate=25:duration=%1").arg(seconds)};
+    if (!subtitleFile.isEmpty())
+        args << QStringLiteral("-i") << subtitleFile << QStringLiteral("-c:s") << codec
+             << QStringLiteral("-metadata:s:s:0") << QStringLiteral("language=eng")
+             << QStringLiteral("-metadata:s:s:0") << QStringLiteral("title=Dialogue");
+    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+         << QStringLiteral("ultrafast") << QStringLiteral("-g") << QStringLiteral("25") << QStringLiteral("-pix_fmt")
+         << QStringLiteral("yuv420p") << path;
+    return runFfmpeg(args, path);
+}

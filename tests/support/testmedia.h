@@ -20,3 +20,8 @@ QString ffmpegFirstFrame(const QString &clip);
 // A Matroska film with two audio tracks: English in stereo, then French in
 // mono titled "Commentaire". Made like makeClip.
 QString makeTwoTrackClip(const QString &directory, const QString &fileName, int seconds);
+// A black 320x240 clip without sound; with subtitleFile, that file muxed in
+// as a subtitle track in codec (srt into Matroska, mov_text into MP4).
+// Made like makeClip.
+QString makeBlackClip(const QString &directory, const QString &fileName, int seconds,
+                      const QString &subtitleFile = QString(), const QString &codec = QString());

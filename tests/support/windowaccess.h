@@ -52,6 +52,7 @@ public:
     WINDOW_PART(playOrderMenu)
     WINDOW_PART(speedMenu)
     WINDOW_PART(audioTrackMenu)
+    WINDOW_PART(subtitleMenu)
     WINDOW_PART(previousButton)
     WINDOW_PART(nextButton)
     WINDOW_PART(playbackSettingsAction)

@@ -1,0 +1,128 @@
+#include "subtitles.h"
+
+#include "playback.h"
+#include "subtitlefile.h"
+#include "subtitlefinder.h"
+
+#include <QVideoSink>
+
+Subtitles::Subtitles(Playback *playback, QVideoSink *sink, Reader reader, QObject *parent)
+    : QObject(parent), playback(playback), reader(std::move(reader))
+{
+    connect(playback, &Playback::subtitleTracksChanged, this, &Subtitles::followTracks);
+    connect(sink, &QVideoSink::subtitleTextChanged, this, [this](const QString &text) {
+        if (chosenSource == Source::Track)
+            setText(plainCueText(text));
+    });
+    connect(playback, &Playback::positionChanged, this, &Subtitles::followPosition);
+}
+
+void Subtitles::setMedium(const QString &path, const QString &storedName)
+{
+    found = path.isEmpty() ? QStringList() : subtitlefinder::beside(path, storedName);
+    trackCount = playback->subtitleTracks().size();
+    cues = SubtitleCues();
+    choose(Source::None, -1);
+    emit listChanged();
+    for (int i = 0; i < found.size(); ++i) {
+        if (chooseFile(i))
+            break;
+    }
+}
+
+void Subtitles::chooseNone()
+{
+    choose(Source::None, -1);
+}
+
+void Subtitles::chooseTrack(int index)
+{
+    if (index >= 0 && index < playback->subtitleTracks().size())
+        choose(Source::Track, index);
+}
+
+bool Subtitles::chooseFile(int index)
+{
+    if (index < 0 || index >= found.size())
+        return false;
+    const std::optional<QByteArray> bytes = reader(found.at(index));
+    std::optional<SubtitleCues> read = bytes ? subtitlefile::read(*bytes) : std::nullopt;
+    if (!read)
+        return false;
+    cues = std::move(*read);
+    choose(Source::File, index);
+    return true;
+}
+
+bool Subtitles::addFile(const QString &path)
+{
+    qsizetype at = found.indexOf(path);
+    if (at < 0) {
+        found << path;
+        at = found.size() - 1;
+        emit listChanged();
+    }
+    return chooseFile(int(at));
+}
+
+void Subtitles::cycle()
+{
+    // Tracks first, then files, in one row of choices after "none".
+    const int tracks = int(playback->subtitleTracks().size());
+    const int total = tracks + int(found.size());
+    if (total == 0)
+        return;
+    const int current = chosenSource == Source::Track ? chosenIndex
+        : chosenSource == Source::File                ? tracks + chosenIndex
+                                                      : -1;
+    for (int next = current + 1; next < total; ++next) {
+        if (next < tracks) {
+            chooseTrack(next);
+            return;
+        }
+        if (chooseFile(next - tracks))
+            return;
+    }
+    chooseNone();
+}
+
+void Subtitles::choose(Source source, int index)
+{
+    followTracks();
+    chosenSource = source;
+    chosenIndex = index;
+    if (source != Source::File)
+        cues = SubtitleCues();
+    playback->setActiveSubtitleTrack(source == Source::Track ? index : -1);
+    setText(source == Source::File ? cues.textAt(playback->position()) : QString());
+    emit choiceChanged();
+}
+
+void Subtitles::setText(const QString &text)
+{
+    if (text == currentText)
+        return;
+    currentText = text;
+    emit textChanged(text);
+}
+
+void Subtitles::followTracks()
+{
+    const qsizetype count = playback->subtitleTracks().size();
+    if (count == trackCount)
+        return;
+    trackCount = count;
+    // A track that went with its medium is no choice any more.
+    if (chosenSource == Source::Track && chosenIndex >= count)
+        chooseNone();
+    emit listChanged();
+}
+
+void Subtitles::followPosition(qint64 positionMs)
+{
+    // Qt 6.4's GStreamer backend may add a text stream after it has told of
+    // the medium's tracks, and not tell again.
+    followTracks();
+    if (chosenSource == Source::File)
+        setText(cues.textAt(positionMs));
+}
