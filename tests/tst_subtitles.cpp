@@ -314,7 +314,7 @@ private slots:
             auto *nameEdit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(nameEdit);
             nameEdit->setText(words);
-            QTest::qWaitFor([&] { return files->selectedFiles() == QStringList{words}; }, 5000);
+            QVERIFY(QTest::qWaitFor([&] { return files->selectedFiles() == QStringList{words}; }, 5000));
             static_cast<QDialog *>(files)->accept();
         });
         menu()->menu()->findChild<QAction *>(QStringLiteral("addSubtitleFileAction"))->trigger();
