@@ -1,13 +1,18 @@
 // Load time of a two-hour film's subtitle file (1500 cues of SubRip, in
-// UTF-8 and in Windows-1252), and the cost of finding the cue shown at a
-// position; the target is under 100 ms for the load. Not a test.
+// UTF-8 and in Windows-1252), the cost of finding the cue shown at a
+// position, and of drawing it over 1080p frames at 30 a second; the
+// targets are under 100 ms for the load and 2 % of a core for the rest.
+// Not a test.
 //
-//   cinevault-subtitle-bench [RUNS]
+//   QT_QPA_PLATFORM=offscreen cinevault-subtitle-bench [RUNS]
 
 #include "subtitlefile.h"
+#include "subtitlepainter.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -54,7 +59,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
     bool withinTarget = true;
     for (const bool latin1 : {false, true}) {
@@ -83,5 +88,27 @@ int main(int argc, char **argv)
         std::printf("%-13s %7d bytes  load median %7.2f ms (target < 100)  lookup %.3f us (%lld chars shown)\n",
                     latin1 ? "Windows-1252" : "UTF-8", int(file.size()), load, lookupUs, (long long)shown);
     }
+
+    // A second of film at 1080p30 with a two-line cue: a new cue every 150
+    // frames (1500 over two hours) is drawn once, then copied per frame.
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    SubtitlePainter subtitles;
+    const QRect picture = frame.rect();
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int f = 0; f < 150; ++f) {
+            QPainter painter(&frame);
+            subtitles.paint(painter, picture, picture, 0,
+                            QStringLiteral("This is line number %1 of the film, spoken\nby someone in the café at the "
+                                           "corner.").arg(run * 150 + f / 150));
+        }
+        seconds.push_back(timer.nsecsElapsed() / 1e9 / 5.0);
+    }
+    const double share = median(seconds) * 100.0;
+    withinTarget = withinTarget && share < 2.0;
+    std::printf("drawing at 1080p30: %.3f %% of a core (target < 2)\n", share);
     return withinTarget ? 0 : 1;
 }

@@ -189,7 +189,7 @@ private slots:
         QFETCH(bool, encrypted);
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
         if (codec == QLatin1String("mov_text"))
-            QSKIP("Qt 6.4's GStreamer backend clears a mov_text cue as soon as it shows it");
+            QSKIP("Qt 6.4's GStreamer backend shows mov_text cues at the wrong times: one clears the next at once");
 #endif
         QString film = clipIn(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')),
                               fileName, codec);
@@ -314,7 +314,7 @@ private slots:
             auto *nameEdit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(nameEdit);
             nameEdit->setText(words);
-            QTest::qWaitFor([&] { return files->selectedFiles() == QStringList{words}; }, 5000);
+            QVERIFY(QTest::qWaitFor([&] { return files->selectedFiles() == QStringList{words}; }, 5000));
             static_cast<QDialog *>(files)->accept();
         });
         menu()->menu()->findChild<QAction *>(QStringLiteral("addSubtitleFileAction"))->trigger();

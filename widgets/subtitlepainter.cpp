@@ -39,7 +39,7 @@ void SubtitlePainter::paint(QPainter &painter, const QRect &picture, const QRect
         render(text, area.width(), size, ratio);
     const QSizeF shown = rendered.deviceIndependentSize();
     // Lines that do not fit show their last ones, as the bottom is read first.
-    painter.drawImage(QPointF(area.left(), area.bottom() + 1 - shown.height()), rendered);
+    painter.drawImage(QPointF(area.left() + renderedLeft, area.bottom() + 1 - shown.height()), rendered);
 }
 
 void SubtitlePainter::render(const QString &text, int width, int size, qreal ratio)
@@ -76,11 +76,16 @@ void SubtitlePainter::render(const QString &text, int width, int size, qreal rat
         baseline += lineHeight;
     }
     const int height = qCeil(baseline - lineHeight + metrics.descent() + outline);
-    rendered = QImage((QSizeF(width, height) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    // Only the text's own columns: each frame blends no more than these.
+    const QRectF ink = path.boundingRect().adjusted(-outline, 0, outline, 0);
+    renderedLeft = std::max(0, qFloor(ink.left()));
+    const int inkWidth = std::min(width, qCeil(ink.right())) - renderedLeft;
+    rendered = QImage((QSizeF(std::max(inkWidth, 1), height) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     rendered.setDevicePixelRatio(ratio);
     rendered.fill(Qt::transparent);
     QPainter painter(&rendered);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-renderedLeft, 0);
     // The outline keeps white text readable on a white picture.
     painter.strokePath(path, QPen(QColor(0, 0, 0, 230), outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.fillPath(path, Qt::white);

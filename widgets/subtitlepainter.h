@@ -29,6 +29,8 @@ private:
     void render(const QString &text, int width, int size, qreal ratio);
 
     QImage rendered;
+    // Where the image starts, from the left of the area.
+    int renderedLeft = 0;
     QString renderedText;
     int renderedWidth = 0;
     int renderedSize = 0;
