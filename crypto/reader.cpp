@@ -68,6 +68,8 @@ Result Reader::open(std::unique_ptr<ByteSource> source, const Passphrase &passwo
     d = std::make_unique<Impl>();
     if (const QString refused = passwordErrorKey(password.text()); !refused.isEmpty())
         return {refused, QString()};
+    if (!source)
+        return fail(error::read);
     d->source = std::move(source);
     Result read;
     d->header = headerOf(*d->source, read);

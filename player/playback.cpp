@@ -56,7 +56,12 @@ void Playback::begin(const QString &title)
 
 void Playback::playFile(const QString &path)
 {
-    player->setSource(QUrl::fromLocalFile(path));
+    playUrl(QUrl::fromLocalFile(path));
+}
+
+void Playback::playUrl(const QUrl &url)
+{
+    player->setSource(url);
 }
 
 void Playback::playDevice(EncryptedDevice *device)

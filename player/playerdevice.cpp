@@ -44,6 +44,9 @@ void PlayerDevice::attach(EncryptedDevice *newDevice, QObject *context, std::fun
 
 void PlayerDevice::release()
 {
+    // A read waiting on a server would hold the release up.
+    if (device)
+        device->interrupt();
     if (player) {
         player->stop();
         MemorySource::release(player, device);

@@ -85,11 +85,20 @@ public:
     bool dropFiles(const QMimeData *mime, const QPoint &globalPos);
 
     // --- encrypted playback (playerwindow_encrypted.cpp)
-    EncryptedDevice *askEncryptedPassword(const QString &path);
+    // Opens a new device on the container's bytes with a passphrase.
+    using DeviceUnlock = std::function<vcrypt::Result(EncryptedDevice &, const vcrypt::Passphrase &)>;
+    // path names the container in the dialog.
+    EncryptedDevice *askEncryptedPassword(const QString &path, const DeviceUnlock &unlockDevice);
     static QString encryptedErrorKey(const QString &errorKey);
     // The encrypted branch of playIndex: asks for the passphrase and hands the
     // unlocked device to the player; false when the dialog was cancelled.
-    bool loadEncryptedEntry(const QString &path);
+    bool loadEncryptedEntry(const QString &path, const DeviceUnlock &unlockDevice);
+
+    // --- playing from a server (playerwindow_remote.cpp)
+    // The remote branch of playIndex: reads the start of the location to
+    // tell a container, which plays through a device, from plain media,
+    // which the backend streams itself; false when nothing plays.
+    bool loadRemoteEntry(const QString &location);
 
     // --- seek preview (playerwindow_preview.cpp)
     int hoverPosition(int x) const;

@@ -6,6 +6,7 @@
 #include "mediafiledialog.h"
 #include "playback.h"
 #include "playlistmodel.h"
+#include "remotelocation.h"
 #include "resumepositions.h"
 #include "videocanvas.h"
 #include "widgettext.h"
@@ -118,16 +119,23 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     // Without a media backend (none installed, or QT_MEDIA_BACKEND names a
     // missing one) the player stays silent; the backend's own words for a
     // file that has gone mean little to a user.
-    const QString unplayable = !nowPlaying->isAvailable() ? QStringLiteral("status.noMediaBackend")
-        : !isReadableFile(path)                               ? QStringLiteral("status.fileUnavailable")
-                                                              : QString();
+    const bool remote = remotelocation::isRemote(path);
+    const QString unplayable = !nowPlaying->isAvailable()   ? QStringLiteral("status.noMediaBackend")
+        : !remote && !isReadableFile(path)                  ? QStringLiteral("status.fileUnavailable")
+                                                            : QString();
     if (!unplayable.isEmpty()) {
         nowPlaying->fail(unplayable);
         return;
     }
     // Tested on the file as it is now: the row's flag may be stale.
-    if (EncryptedDevice::hasMarker(path)) {
-        if (!loadEncryptedEntry(path))
+    if (remote) {
+        if (!loadRemoteEntry(path))
+            return;
+    } else if (EncryptedDevice::hasMarker(path)) {
+        const auto unlockFile = [&path](EncryptedDevice &device, const vcrypt::Passphrase &passphrase) {
+            return device.unlock(path, passphrase);
+        };
+        if (!loadEncryptedEntry(path, unlockFile))
             return;
     } else {
         nowPlaying->playFile(path);
