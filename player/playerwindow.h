@@ -99,6 +99,8 @@ public:
     // tell a container, which plays through a device, from plain media,
     // which the backend streams itself; false when nothing plays.
     bool loadRemoteEntry(const QString &location);
+    // Asks for a location on a server, which joins the playlist and plays.
+    void openLocation();
 
     // --- seek preview (playerwindow_preview.cpp)
     int hoverPosition(int x) const;
@@ -408,6 +410,7 @@ private:
     QAction *instructionsAction = nullptr;
     QAction *aboutAction = nullptr;
     QAction *addToPlaylistAction = nullptr;
+    QAction *openLocationAction = nullptr;
     QTranslator qtTranslator;
     QJsonObject strings;
     QString languageCode = QStringLiteral("zh_CN");

@@ -221,6 +221,7 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
     QAction *verify = menu.addAction(text(QStringLiteral("playlist.verify")));
     menu.addSeparator();
     menu.addAction(addToPlaylistAction);
+    menu.addAction(openLocationAction);
     remove->setEnabled(isRow);
     clear->setEnabled(playlistModel->rowCount() > 0);
     encrypt->setEnabled(isRow && !encrypted);

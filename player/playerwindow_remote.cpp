@@ -3,6 +3,7 @@
 #include "encrypteddevice.h"
 #include "errortext.h"
 #include "httprangesource.h"
+#include "openlocationdialog.h"
 #include "playback.h"
 #include "remotelocation.h"
 
@@ -24,4 +25,19 @@ bool PlayerWindow::loadRemoteEntry(const QString &location)
         return device.unlock(source->reopen(), passphrase);
     };
     return loadEncryptedEntry(remotelocation::shown(location), unlockRemote);
+}
+
+void PlayerWindow::openLocation()
+{
+    if (busy)
+        return;
+    QString location;
+    {
+        const ModalHold hold(this, ModalHold::Resume);
+        OpenLocationDialog dialog([this](const QString &key) { return text(key); }, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        location = dialog.location();
+    }
+    addAndPlay({location});
 }

@@ -265,11 +265,11 @@ void LanguageTest::catalogue()
     const QJsonObject catalogue = document.object();
     const QJsonObject english = PlayerWindow::languageStrings(QStringLiteral("en_US"));
 
-    QCOMPARE(catalogue.size(), 124);
+    QCOMPARE(catalogue.size(), 136);
     QCOMPARE(catalogue.keys(), english.keys());
     const QRegularExpression keyForm(QStringLiteral(
-            "^(about|app|button|common|dialog|empty|encrypted|language|menu|operation|playlist"
-            "|settings|status|strength|time|window)\\.[a-z][A-Za-z]*$"));
+            "^(about|app|button|common|dialog|empty|encrypted|language|location|menu|operation|playlist"
+            "|remote|settings|status|strength|time|window)\\.[a-z][A-Za-z]*$"));
     for (auto it = catalogue.begin(); it != catalogue.end(); ++it) {
         QVERIFY2(keyForm.match(it.key()).hasMatch(), qPrintable(it.key()));
         QVERIFY2(it.value().isString(), qPrintable(it.key()));

@@ -11,6 +11,7 @@
 #include "videocanvas.h"
 #include "windowaccess.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -299,11 +300,30 @@ private slots:
         QVERIFY(parts(*w).status()->isHidden());
     }
 
-    // Plain media goes to the backend as a URL, which it streams itself.
-    void plainMediaPlays()
+    // Open location (Ctrl+L) refuses other schemes in the form; plain media
+    // goes to the backend as a URL, which it streams itself.
+    void openLocationPlaysPlainMedia()
     {
         PlayerWindow *w = openWindow();
-        w->openFiles({server.url(QStringLiteral("clip.mp4"))}, false);
+        QString refusal;
+        int dialogs = 0;
+        const ModalWatcher watcher([&](QWidget *modal) {
+            if (modal->objectName() != QLatin1String("openLocationDialog"))
+                return false;
+            ++dialogs;
+            auto *field = modal->findChild<QLineEdit *>(QStringLiteral("location"));
+            auto *ok = modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            QTest::keyClicks(field, QStringLiteral("ftp://127.0.0.1/clip.mp4"));
+            ok->click();
+            refusal = modal->findChild<QLabel *>(QStringLiteral("locationError"))->text();
+            field->setText(server.url(QStringLiteral("clip.mp4")));
+            ok->click();
+            return true;
+        });
+        QCOMPARE(parts(*w).openLocationAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        parts(*w).openLocationAction()->trigger();
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(refusal, w->text(QStringLiteral("location.refused")));
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
         QVERIFY(!w->playback()->device());
         QCOMPARE(parts(*w).playlistView()->model()->index(0, 0).data().toString(), QStringLiteral("clip.mp4"));
