@@ -611,11 +611,11 @@ void LanguageTest::userGuide()
     // their ellipsis), the keys and the tool.
     const QJsonObject catalogue = PlayerWindow::languageStrings(code);
     for (const char *key : {"playlist.add", "playlist.encrypt", "playlist.decrypt", "menu.basicSettings",
-                            "menu.playbackSettings", "menu.repeat", "menu.shuffle"}) {
+                            "menu.playbackSettings", "menu.repeat", "menu.shuffle", "menu.openLocation"}) {
         const QString named = catalogue.value(QLatin1String(key)).toString().remove(QChar(0x2026));
         QVERIFY2(guide.contains(named), qPrintable(QStringLiteral("%1 does not name %2").arg(code, named)));
     }
-    for (const char *word : {"Ctrl+O", "**F**", "**N / P**", "**M**", ".lockclip", "cinevault-crypt encrypt",
+    for (const char *word : {"Ctrl+O", "Ctrl+L", "**F**", "**N / P**", "**M**", ".lockclip", "cinevault-crypt encrypt",
                              "cinevault-crypt decrypt", "--passphrase-file"})
         QVERIFY2(guide.contains(QLatin1String(word)), word);
 
