@@ -209,7 +209,9 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
         return;
     const int row = playlistView->indexAt(pos).row();
     const bool isRow = row >= 0;
-    const bool encrypted = isRow && EncryptedDevice::hasMarker(playlistModel->path(row));
+    // The file jobs work on local files only.
+    const bool local = isRow && !remotelocation::isRemote(playlistModel->path(row));
+    const bool encrypted = local && EncryptedDevice::hasMarker(playlistModel->path(row));
 
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("playlistContextMenu"));
@@ -220,13 +222,13 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
     QAction *decrypt = menu.addAction(text(QStringLiteral("playlist.decrypt")));
     QAction *verify = menu.addAction(text(QStringLiteral("playlist.verify")));
     menu.addSeparator();
-    menu.addAction(addToPlaylistAction);
     menu.addAction(openLocationAction);
+    menu.addAction(addToPlaylistAction);
     remove->setEnabled(isRow);
     clear->setEnabled(playlistModel->rowCount() > 0);
-    encrypt->setEnabled(isRow && !encrypted);
-    decrypt->setEnabled(isRow && encrypted);
-    verify->setEnabled(isRow && encrypted);
+    encrypt->setEnabled(local && !encrypted);
+    decrypt->setEnabled(encrypted);
+    verify->setEnabled(encrypted);
     connect(remove, &QAction::triggered, this, [this, row] { removeEntry(row); });
     connect(clear, &QAction::triggered, this, &PlayerWindow::clearPlaylist);
     connect(encrypt, &QAction::triggered, this, [this, row] { processPlaylistFile(row, true); });

@@ -41,6 +41,19 @@ QString shown(const QString &location)
     return parsed(location).adjusted(QUrl::RemoveUserInfo).toDisplayString();
 }
 
+QString withoutCredentials(QString text, const QUrl &url)
+{
+    for (const QUrl::ComponentFormattingOptions form : {QUrl::FullyDecoded, QUrl::FullyEncoded}) {
+        const QString userInfo = url.userInfo(form);
+        if (!userInfo.isEmpty())
+            text.replace(userInfo + QLatin1Char('@'), QString());
+        const QString password = url.password(form);
+        if (!password.isEmpty())
+            text.replace(password, QString());
+    }
+    return text;
+}
+
 QString fileName(const QString &location)
 {
     const QString name = parsed(location).fileName(QUrl::FullyDecoded);

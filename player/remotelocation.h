@@ -17,6 +17,8 @@ QUrl requestUrl(const QString &location);
 QUrl mediaUrl(const QString &entry);
 // The location without user name and password, as it may be shown or saved.
 QString shown(const QString &location);
+// text with the credentials of url, as they may appear in it, left out.
+QString withoutCredentials(QString text, const QUrl &url);
 // The file name at the end of the location's path, decoded.
 QString fileName(const QString &location);
 

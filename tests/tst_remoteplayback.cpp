@@ -4,6 +4,7 @@
 #include "passwordstore.h"
 #include "playerwindow.h"
 #include "playlistmodel.h"
+#include "remotelocation.h"
 #include "remotetext.h"
 #include "sessionbus.h"
 #include "testmedia.h"
@@ -220,6 +221,41 @@ private slots:
     void cleanupTestCase()
     {
         server.stop();
+    }
+
+    // Which addresses are locations on a server, where their requests go,
+    // and what of them may be shown.
+    void remoteLocations_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("shown");
+        const QString film = QStringLiteral("nas.local/films/A%20film.lockclip");
+        QTest::newRow("http") << "http://" + film << true << "http://" + film << "http://nas.local/films/A film.lockclip";
+        QTest::newRow("webdav is http") << "webdav://" + film << true << "http://" + film
+                                        << "webdav://nas.local/films/A film.lockclip";
+        QTest::newRow("webdavs is https, credentials for the request only")
+            << "webdavs://ann:s3cret@" + film << true << "https://ann:s3cret@" + film
+            << "webdavs://nas.local/films/A film.lockclip";
+        QTest::newRow("ftp") << "ftp://" + film << false << QString() << QString();
+        QTest::newRow("no host") << QStringLiteral("http:///films/a.mp4") << false << QString() << QString();
+        QTest::newRow("a local path") << QStringLiteral("/films/a.mp4") << false << QString() << QString();
+    }
+
+    void remoteLocations()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, remote);
+        QFETCH(QString, request);
+        QFETCH(QString, shown);
+        QCOMPARE(remotelocation::isRemote(text), remote);
+        if (!remote)
+            return;
+        QCOMPARE(remotelocation::requestUrl(text).toString(QUrl::FullyEncoded), request);
+        QCOMPARE(remotelocation::shown(text), shown);
+        const QString said = QStringLiteral("Cannot open %1 (%2)").arg(text, remotelocation::requestUrl(text).toString());
+        QVERIFY(!remotelocation::withoutCredentials(said, remotelocation::requestUrl(text)).contains(QLatin1String("s3cret")));
     }
 
     // Ranges anywhere in the file, forwards and backwards, and from a second
