@@ -43,7 +43,7 @@ QString shown(const QString &location)
 
 QString withoutCredentials(QString text, const QUrl &url)
 {
-    for (const QUrl::ComponentFormattingOptions form : {QUrl::FullyDecoded, QUrl::FullyEncoded}) {
+    for (const QUrl::ComponentFormattingOptions form : {QUrl::PrettyDecoded, QUrl::FullyEncoded}) {
         const QString userInfo = url.userInfo(form);
         if (!userInfo.isEmpty())
             text.replace(userInfo + QLatin1Char('@'), QString());

@@ -320,6 +320,23 @@ private slots:
         QCOMPARE(result.errorKey, key);
     }
 
+    // A server that takes the request and never answers: the read fails
+    // after the timeout, and the waiting loop lets the window paint meanwhile.
+    void rangeSourceStall()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/clip.lockclip").arg(silent.serverPort()));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        vcrypt::Result result;
+        QVERIFY(!HttpRangeSource::open(url, 4096, result, 500));
+        QCOMPARE(result.errorKey, QString::fromLatin1(remotetext::timeout));
+        QVERIFY(ticks > 0);
+    }
+
     // A container plays from the server, and seeks there.
     void containerPlaysAndSeeks()
     {
