@@ -8,6 +8,8 @@ const char playerHelpText[] =
     "Plays the FILEs, media files or encrypted containers, in a new playlist that\n"
     "replaces any restored session. A container is recognised by its content,\n"
     "whatever its name, and its passphrase is asked for before it plays.\n"
+    "A FILE may also be the http://, https://, webdav:// or webdavs:// address\n"
+    "of one on a server.\n"
     "While Cinevault is running, the FILEs join its playlist instead and the\n"
     "first of them plays there.\n"
     "\n"
@@ -25,6 +27,7 @@ const char playerHelpText[] =
     "  V              the next subtitles (tracks, then files beside the medium), then off\n"
     "  F, Esc         full screen on or off; Esc leaves it\n"
     "  Ctrl+O         open files; Ctrl+Shift+O adds them to the playlist\n"
+    "  Ctrl+L         open a location on a server\n"
     "  Home           back to the start (every file resumes where it was left)\n";
 
 CommandLine parseCommandLine(const QStringList &words)

@@ -5,6 +5,7 @@
 #include "mprisservice.h"
 #include "playerwindow.h"
 #include "processprotection.h"
+#include "remotelocation.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ int main(int argc, char *argv[])
     // A player of this user already running takes the files and raises itself.
     QStringList files;
     for (const QString &file : line.files)
-        files << QFileInfo(file).absoluteFilePath();
+        files << (remotelocation::isRemote(file) ? file : QFileInfo(file).absoluteFilePath());
     InstanceChannel instance;
     if (instance.handOver(files))
         return 0;

@@ -28,10 +28,21 @@ EncryptedDevice::~EncryptedDevice()
 
 vcrypt::Result EncryptedDevice::unlock(const QString &path, const vcrypt::Passphrase &password)
 {
+    return unlockWith([&](vcrypt::Reader &opened) { return opened.open(path, password); });
+}
+
+vcrypt::Result EncryptedDevice::unlock(std::unique_ptr<vcrypt::ByteSource> source,
+                                       const vcrypt::Passphrase &password)
+{
+    return unlockWith([&](vcrypt::Reader &opened) { return opened.open(std::move(source), password); });
+}
+
+vcrypt::Result EncryptedDevice::unlockWith(const std::function<vcrypt::Result(vcrypt::Reader &)> &open)
+{
     close();
     QMutexLocker lock(&mutex);
     auto opened = std::make_unique<vcrypt::Reader>();
-    vcrypt::Result result = opened->open(path, password);
+    vcrypt::Result result = open(*opened);
     if (!result.ok())
         return result;
     // close() has reset the position and the failure flag.
@@ -39,6 +50,14 @@ vcrypt::Result EncryptedDevice::unlock(const QString &path, const vcrypt::Passph
     QIODevice::open(deviceMode);
     setErrorString(QString());
     return {};
+}
+
+void EncryptedDevice::interrupt()
+{
+    // Not under the lock, which a waiting read holds: the reader changes
+    // only on this thread, in unlock() and close().
+    if (reader)
+        reader->interrupt();
 }
 
 std::unique_ptr<EncryptedDevice> EncryptedDevice::cloneUnlocked() const

@@ -8,7 +8,7 @@ namespace vcrypt {
 
 struct Reader::Impl
 {
-    QFile file;
+    std::unique_ptr<ByteSource> source;
     Key key;
     QByteArray header;
     QByteArray headerDigest;
@@ -18,8 +18,13 @@ struct Reader::Impl
 
 namespace {
 
-// The file is read in whole chunk records, so Qt's read buffer would only copy.
-constexpr QIODevice::OpenMode readMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+// The header as source holds it; empty when it cannot be read.
+QByteArray headerOf(ByteSource &source, Result &result)
+{
+    QByteArray header(qMin<qint64>(headerSize, source.size()), Qt::Uninitialized);
+    result = source.readAt(0, header.data(), header.size());
+    return result.ok() ? header : QByteArray();
+}
 
 // Readies a buffer that may still hold plaintext for length bytes of new
 // plaintext. Decryption overwrites the first length bytes; the bytes a
@@ -49,14 +54,28 @@ Reader::~Reader() = default;
 
 Result Reader::open(const QString &path, const Passphrase &password)
 {
+    // Refused before the file is touched.
     d = std::make_unique<Impl>();
     if (const QString refused = passwordErrorKey(password.text()); !refused.isEmpty())
         return {refused, QString()};
-    d->file.setFileName(path);
-    if (!d->file.open(readMode))
-        return fail(error::read, d->file.errorString());
-    d->header = d->file.read(headerSize);
-    if (!headerConsistent(d->header, quint64(d->file.size())))
+    Result opened;
+    std::unique_ptr<ByteSource> file = openFileSource(path, opened);
+    return file ? open(std::move(file), password) : opened;
+}
+
+Result Reader::open(std::unique_ptr<ByteSource> source, const Passphrase &password)
+{
+    d = std::make_unique<Impl>();
+    if (const QString refused = passwordErrorKey(password.text()); !refused.isEmpty())
+        return {refused, QString()};
+    if (!source)
+        return fail(error::read);
+    d->source = std::move(source);
+    Result read;
+    d->header = headerOf(*d->source, read);
+    if (!read.ok())
+        return read;
+    if (!headerConsistent(d->header, quint64(d->source->size())))
         return fail(error::format);
 
     derive(password, d->header.mid(saltOffset, saltSize), d->key);
@@ -84,18 +103,18 @@ Result Reader::readChunkInto(quint64 index, char *output)
 {
     if (!d->unlocked || index >= d->fields.chunkCount)
         return fail(error::format);
-    if (!d->file.seek(qint64(headerSize + index * chunkRecordSize)))
-        return fail(error::read, d->file.errorString());
-
     // The ciphertext goes straight into output and is decrypted there: no
     // second megabyte to fill, and the bytes are still in the cache when
     // the cipher reaches them.
+    const qint64 offset = qint64(headerSize + index * chunkRecordSize);
     const qint64 length = chunkLength(d->fields.size, index);
     unsigned char tag[tagSize];
-    if (d->file.read(output, length) != length
-        || d->file.read(reinterpret_cast<char *>(tag), tagSize) != tagSize) {
+    Result read = d->source->readAt(offset, output, length);
+    if (read.ok())
+        read = d->source->readAt(offset + length, reinterpret_cast<char *>(tag), tagSize);
+    if (!read.ok()) {
         erase(output, size_t(length));
-        return fail(error::read, readFailure(d->file));
+        return read;
     }
     if (!chunkCrypt(false, d->key, d->header, d->headerDigest, index, output, length, output, tag))
         return fail(error::auth);
@@ -117,14 +136,21 @@ QString Reader::originalName() const
     return d->fields.storedName;
 }
 
+void Reader::interrupt()
+{
+    if (d->source)
+        d->source->interrupt();
+}
+
 std::unique_ptr<Reader> Reader::cloneUnlocked() const
 {
     if (!d->unlocked)
         return nullptr;
     auto clone = std::make_unique<Reader>();
     Impl &c = *clone->d;
-    c.file.setFileName(d->file.fileName());
-    if (!c.file.open(readMode) || c.file.size() != d->file.size() || c.file.read(headerSize) != d->header)
+    c.source = d->source->reopen();
+    Result read;
+    if (!c.source || c.source->size() != d->source->size() || headerOf(*c.source, read) != d->header)
         return nullptr;
     c.key = d->key;
     c.header = d->header;

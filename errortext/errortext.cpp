@@ -28,6 +28,9 @@ QString lookUp(const KeyMapping (&table)[N], const QString &errorKey, const QStr
 
 QString playbackTextKey(const QString &errorKey)
 {
+    // A source's own keys (what a server did wrong) are catalogue keys.
+    if (errorKey.startsWith(QLatin1String("remote.")))
+        return errorKey;
     static const KeyMapping table[] = {
         {error::auth, "encrypted.authFailed"},
         {error::read, "encrypted.readError"},

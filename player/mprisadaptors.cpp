@@ -2,6 +2,7 @@
 
 #include "identity.h"
 #include "mprisservice.h"
+#include "remotelocation.h"
 #include "playback.h"
 #include "playlistmodel.h"
 
@@ -31,7 +32,8 @@ QString MprisRootAdaptor::desktopEntry() const
 
 QStringList MprisRootAdaptor::supportedUriSchemes() const
 {
-    return {QStringLiteral("file")};
+    return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("webdav"),
+            QStringLiteral("webdavs")};
 }
 
 QStringList MprisRootAdaptor::supportedMimeTypes() const
@@ -275,10 +277,11 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong p
 
 void MprisPlayerAdaptor::OpenUri(const QString &uri)
 {
-    // Like a file opened while the player runs: local files only, added to
-    // the playlist and played.
+    // Like a file opened while the player runs: local files and locations
+    // on a server, added to the playlist and played.
     const QUrl url(uri, QUrl::StrictMode);
-    if (!url.isLocalFile())
+    const QString entry = url.isLocalFile() ? url.toLocalFile() : remotelocation::isRemote(uri) ? uri : QString();
+    if (entry.isEmpty())
         return;
-    later([target = service, path = url.toLocalFile()] { emit target->openRequested(path); });
+    later([target = service, entry] { emit target->openRequested(entry); });
 }

@@ -3,6 +3,7 @@
 #include "encrypteddevice.h"
 #include "errortext.h"
 #include "printablename.h"
+#include "remotelocation.h"
 #include "vcrypt.h"
 
 #include <QAudioOutput>
@@ -57,7 +58,12 @@ void Playback::begin(const QString &title)
 
 void Playback::playFile(const QString &path)
 {
-    player->setSource(QUrl::fromLocalFile(path));
+    playUrl(QUrl::fromLocalFile(path));
+}
+
+void Playback::playUrl(const QUrl &url)
+{
+    player->setSource(url);
 }
 
 void Playback::playDevice(EncryptedDevice *device)
@@ -256,7 +262,10 @@ void Playback::backendFailed(const QString &errorString)
     // container.
     if (failureKey.isEmpty() && decrypting)
         failureKey = QStringLiteral("encrypted.unplayable");
-    failureDetail = failureKey.isEmpty() ? vcrypt::printableName(errorString) : QString();
+    // The backend's words may quote the address of a medium on a server.
+    failureDetail = failureKey.isEmpty()
+        ? vcrypt::printableName(remotelocation::withoutCredentials(errorString, player->source()))
+        : QString();
     // The backend may stay in its playing state on a medium it cannot play;
     // Play must be offered again.
     player->stop();

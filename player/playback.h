@@ -30,6 +30,8 @@ public:
     // with playFile or playDevice (or never, when its passphrase is not given).
     void begin(const QString &title);
     void playFile(const QString &path);
+    // A medium the backend streams from a server.
+    void playUrl(const QUrl &url);
     // Takes the unlocked device over; its failures stop playback.
     void playDevice(EncryptedDevice *device);
     // Nothing is current any more.

@@ -44,6 +44,7 @@ void PlayerDevice::attach(EncryptedDevice *newDevice, QObject *context, std::fun
 
 void PlayerDevice::release()
 {
+    interruptReads();
     if (player) {
         player->stop();
         MemorySource::release(player, device);
@@ -54,10 +55,18 @@ void PlayerDevice::release()
 
 void PlayerDevice::deletePlayer()
 {
+    interruptReads();
     if (player)
         MemorySource::release(player, device);
     delete player;
     player = nullptr;
     delete device;
     device = nullptr;
+}
+
+void PlayerDevice::interruptReads()
+{
+    // A read waiting on a server would hold the player's release up.
+    if (device)
+        device->interrupt();
 }

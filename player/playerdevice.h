@@ -38,6 +38,8 @@ public:
     void deletePlayer();
 
 private:
+    void interruptReads();
+
     QMediaPlayer *player = nullptr;
     EncryptedDevice *device = nullptr;
 };

@@ -149,6 +149,7 @@ void PlayerWindow::connectSignals()
     connect(playlistModel, &PlaylistModel::currentRowChanged, this, &PlayerWindow::showCurrentRow);
     connect(playlistView, &QListView::customContextMenuRequested, this, &PlayerWindow::showPlaylistMenu);
     connect(addToPlaylistAction, &QAction::triggered, this, &PlayerWindow::addFiles);
+    connect(openLocationAction, &QAction::triggered, this, &PlayerWindow::openLocation);
     connect(playlistAction, &QAction::toggled, this, &PlayerWindow::setPlaylistWanted);
     connect(playlistView, &QListView::doubleClicked, this,
             [this](const QModelIndex &index) { playIndex(index.row(), -1); });

@@ -88,11 +88,22 @@ public:
     bool dropFiles(const QMimeData *mime, const QPoint &globalPos);
 
     // --- encrypted playback (playerwindow_encrypted.cpp)
-    EncryptedDevice *askEncryptedPassword(const QString &path);
+    // Opens a new device on the container's bytes with a passphrase.
+    using DeviceUnlock = std::function<vcrypt::Result(EncryptedDevice &, const vcrypt::Passphrase &)>;
+    // path names the container in the dialog.
+    EncryptedDevice *askEncryptedPassword(const QString &path, const DeviceUnlock &unlockDevice);
     static QString encryptedErrorKey(const QString &errorKey);
     // The encrypted branch of playIndex: asks for the passphrase and hands the
     // unlocked device to the player; false when the dialog was cancelled.
-    bool loadEncryptedEntry(const QString &path);
+    bool loadEncryptedEntry(const QString &path, const DeviceUnlock &unlockDevice);
+
+    // --- playing from a server (playerwindow_remote.cpp)
+    // The remote branch of playIndex: reads the start of the location to
+    // tell a container, which plays through a device, from plain media,
+    // which the backend streams itself; false when nothing plays.
+    bool loadRemoteEntry(const QString &location);
+    // Asks for a location on a server, which joins the playlist and plays.
+    void openLocation();
 
     // --- subtitles (playerwindow_subtitles.cpp)
     // "Add subtitle file…": a file dialog, then the file chosen shows.
@@ -416,6 +427,7 @@ private:
     QAction *instructionsAction = nullptr;
     QAction *aboutAction = nullptr;
     QAction *addToPlaylistAction = nullptr;
+    QAction *openLocationAction = nullptr;
     QTranslator qtTranslator;
     QJsonObject strings;
     QString languageCode = QStringLiteral("zh_CN");

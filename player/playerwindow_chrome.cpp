@@ -315,8 +315,12 @@ void PlayerWindow::buildUi()
     addToPlaylistAction = named(viewMenu->addAction(text(QStringLiteral("playlist.add"))), "addToPlaylistAction");
     addToPlaylistAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     addToPlaylistAction->setShortcutContext(Qt::WindowShortcut);
-    // Held by the window as well, so the key works while the menu is closed.
+    openLocationAction = named(viewMenu->addAction(text(QStringLiteral("menu.openLocation"))), "openLocationAction");
+    openLocationAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    openLocationAction->setShortcutContext(Qt::WindowShortcut);
+    // Held by the window as well, so the keys work while the menu is closed.
     addAction(addToPlaylistAction);
+    addAction(openLocationAction);
     settingsMenu = named(menuBar->addMenu(text(QStringLiteral("menu.settings"))), "settingsMenu");
     basicSettingsAction =
         named(settingsMenu->addAction(text(QStringLiteral("menu.basicSettings"))), "basicSettingsAction");

@@ -14,12 +14,12 @@ QString PlayerWindow::encryptedErrorKey(const QString &errorKey)
     return errortext::playbackTextKey(errorKey);
 }
 
-EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
+EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path, const DeviceUnlock &unlockDevice)
 {
     std::unique_ptr<EncryptedDevice> unlocked;
     const auto unlock = [&](const vcrypt::Passphrase &passphrase) {
         auto device = std::make_unique<EncryptedDevice>();
-        const vcrypt::Result result = device->unlock(path, passphrase);
+        const vcrypt::Result result = unlockDevice(*device, passphrase);
         if (result.ok())
             unlocked = std::move(device);
         return result;
@@ -42,9 +42,9 @@ EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path)
     return unlocked.release();
 }
 
-bool PlayerWindow::loadEncryptedEntry(const QString &path)
+bool PlayerWindow::loadEncryptedEntry(const QString &path, const DeviceUnlock &unlockDevice)
 {
-    EncryptedDevice *device = askEncryptedPassword(path);
+    EncryptedDevice *device = askEncryptedPassword(path, unlockDevice);
     if (!device)
         return false;
     // playIndex has unloaded the previous entry.

@@ -109,6 +109,7 @@ void PlayerWindow::retranslateUi()
     updateBackdropText();
     dropHint->setText(text(QStringLiteral("empty.hint")));
     addToPlaylistAction->setText(text(QStringLiteral("playlist.add")));
+    openLocationAction->setText(text(QStringLiteral("menu.openLocation")));
 
     setTipAndName(openButton, text(QStringLiteral("button.open"))
                   .arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)));

@@ -6,6 +6,7 @@
 #include "mediafiledialog.h"
 #include "playback.h"
 #include "playlistmodel.h"
+#include "remotelocation.h"
 #include "resumepositions.h"
 #include "subtitles.h"
 #include "videocanvas.h"
@@ -120,16 +121,23 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
     // Without a media backend (none installed, or QT_MEDIA_BACKEND names a
     // missing one) the player stays silent; the backend's own words for a
     // file that has gone mean little to a user.
-    const QString unplayable = !nowPlaying->isAvailable() ? QStringLiteral("status.noMediaBackend")
-        : !isReadableFile(path)                               ? QStringLiteral("status.fileUnavailable")
-                                                              : QString();
+    const bool remote = remotelocation::isRemote(path);
+    const QString unplayable = !nowPlaying->isAvailable()   ? QStringLiteral("status.noMediaBackend")
+        : !remote && !isReadableFile(path)                  ? QStringLiteral("status.fileUnavailable")
+                                                            : QString();
     if (!unplayable.isEmpty()) {
         nowPlaying->fail(unplayable);
         return;
     }
     // Tested on the file as it is now: the row's flag may be stale.
-    if (EncryptedDevice::hasMarker(path)) {
-        if (!loadEncryptedEntry(path))
+    if (remote) {
+        if (!loadRemoteEntry(path))
+            return;
+    } else if (EncryptedDevice::hasMarker(path)) {
+        const auto unlockFile = [&path](EncryptedDevice &device, const vcrypt::Passphrase &passphrase) {
+            return device.unlock(path, passphrase);
+        };
+        if (!loadEncryptedEntry(path, unlockFile))
             return;
     } else {
         nowPlaying->playFile(path);
@@ -204,7 +212,9 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
         return;
     const int row = playlistView->indexAt(pos).row();
     const bool isRow = row >= 0;
-    const bool encrypted = isRow && EncryptedDevice::hasMarker(playlistModel->path(row));
+    // The file jobs work on local files only.
+    const bool local = isRow && !remotelocation::isRemote(playlistModel->path(row));
+    const bool encrypted = local && EncryptedDevice::hasMarker(playlistModel->path(row));
 
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("playlistContextMenu"));
@@ -215,12 +225,13 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
     QAction *decrypt = menu.addAction(text(QStringLiteral("playlist.decrypt")));
     QAction *verify = menu.addAction(text(QStringLiteral("playlist.verify")));
     menu.addSeparator();
+    menu.addAction(openLocationAction);
     menu.addAction(addToPlaylistAction);
     remove->setEnabled(isRow);
     clear->setEnabled(playlistModel->rowCount() > 0);
-    encrypt->setEnabled(isRow && !encrypted);
-    decrypt->setEnabled(isRow && encrypted);
-    verify->setEnabled(isRow && encrypted);
+    encrypt->setEnabled(local && !encrypted);
+    decrypt->setEnabled(encrypted);
+    verify->setEnabled(encrypted);
     connect(remove, &QAction::triggered, this, [this, row] { removeEntry(row); });
     connect(clear, &QAction::triggered, this, &PlayerWindow::clearPlaylist);
     connect(encrypt, &QAction::triggered, this, [this, row] { processPlaylistFile(row, true); });

@@ -5,6 +5,7 @@
 #include "freedmemory.h"
 #include "playback.h"
 #include "playlistmodel.h"
+#include "remotelocation.h"
 #include "widgettext.h"
 
 #include <QFrame>
@@ -100,7 +101,7 @@ void PlayerWindow::requestPreviewFrame()
         if (clone)
             previewDevice.attach(clone);
         else
-            seekPreviewPlayer->setSource(QUrl::fromLocalFile(playlistModel->path(playlistModel->currentRow())));
+            seekPreviewPlayer->setSource(remotelocation::mediaUrl(playlistModel->path(playlistModel->currentRow())));
     }
     // Once loading finishes, LoadedMedia brings the request back here. A
     // device source calls in while it is still being set, before loading.

@@ -2,6 +2,7 @@
 
 #include "playback.h"
 #include "playlistmodel.h"
+#include "remotelocation.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -19,7 +20,13 @@ void PlayerWindow::closeEvent(QCloseEvent *event)
     clickTimer.stop();
     restoreCursor();
 
-    settings->setValue(QStringLiteral("session/files"), playlistModel->paths());
+    // Credentials in a location are for its requests only, never saved.
+    QStringList files = playlistModel->paths();
+    for (QString &path : files) {
+        if (remotelocation::isRemote(path))
+            path = remotelocation::shown(path);
+    }
+    settings->setValue(QStringLiteral("session/files"), files);
     settings->setValue(QStringLiteral("session/index"), playlistModel->currentRow());
     settings->setValue(QStringLiteral("session/positionMs"), nowPlaying->position());
     leaveCurrentEntry();
@@ -36,7 +43,7 @@ void PlayerWindow::restoreSession()
     const QStringList saved = settings->value(QStringLiteral("session/files")).toStringList();
     QStringList kept;
     for (const QString &path : saved) {
-        if (QFileInfo(path).isFile() && !kept.contains(path))
+        if ((remotelocation::isRemote(path) || QFileInfo(path).isFile()) && !kept.contains(path))
             kept.append(path);
     }
     if (kept.isEmpty())

@@ -3,6 +3,7 @@
 #include "encrypteddevice.h"
 #include "mediatypes.h"
 #include "playlistroles.h"
+#include "remotelocation.h"
 #include "resumepositions.h"
 #include "widgettext.h"
 
@@ -20,12 +21,18 @@
 namespace {
 
 // Two paths name the same file when their canonical paths are equal; a file
-// that has disappeared has no canonical path and matches nothing.
+// that has disappeared has no canonical path and matches nothing. Two
+// locations on a server are the same when they are equal but for credentials.
+QString canonicalOf(const QString &path)
+{
+    return remotelocation::isRemote(path) ? remotelocation::shown(path) : QFileInfo(path).canonicalFilePath();
+}
+
 QSet<QString> canonicalPaths(const QStringList &paths)
 {
     QSet<QString> canonical;
     for (const QString &path : paths)
-        canonical.insert(QFileInfo(path).canonicalFilePath());
+        canonical.insert(canonicalOf(path));
     canonical.remove(QString());
     return canonical;
 }
@@ -103,7 +110,7 @@ QVariant PlaylistModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return entry.name;
     case Qt::ToolTipRole:
-        return displayName(entry.path);
+        return displayName(remotelocation::isRemote(entry.path) ? remotelocation::shown(entry.path) : entry.path);
     case PlaylistRole::Container:
         return entry.container;
     case PlaylistRole::Watched: {
@@ -136,11 +143,11 @@ bool PlaylistModel::contains(int row) const
 
 int PlaylistModel::rowOf(const QString &path) const
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString canonical = canonicalOf(path);
     if (canonical.isEmpty())
         return -1;
     for (int row = 0; row < entries.size(); ++row) {
-        if (QFileInfo(entries.at(row).path).canonicalFilePath() == canonical)
+        if (canonicalOf(entries.at(row).path) == canonical)
             return row;
     }
     return -1;
@@ -244,10 +251,11 @@ PlaylistModel::Addition PlaylistModel::addFiles(const QStringList &files, bool a
     QSet<QString> batched;
     QStringList batch;
     for (const QString &file : files) {
+        const bool remote = remotelocation::isRemote(file);
         const QFileInfo info(file);
-        if (!info.isFile())
+        if (!remote && !info.isFile())
             continue;
-        const QString canonical = info.canonicalFilePath();
+        const QString canonical = canonicalOf(file);
         if (listed.contains(canonical)) {
             addition.duplicate = true;
             continue;
@@ -256,7 +264,7 @@ PlaylistModel::Addition PlaylistModel::addFiles(const QStringList &files, bool a
             continue;
         if (!canonical.isEmpty())
             batched.insert(canonical);
-        batch.append(info.absoluteFilePath());
+        batch.append(remote ? file.trimmed() : info.absoluteFilePath());
     }
     if (batch.isEmpty())
         return addition;
@@ -315,7 +323,10 @@ PlaylistModel::Entry PlaylistModel::entryFor(const QString &path)
 {
     // A new entry takes a random place in the shuffled order, after the
     // current one.
-    return {path, EncryptedDevice::hasMarker(path), displayName(QFileInfo(path).fileName()),
+    // A location on a server is not read before it plays.
+    const bool remote = remotelocation::isRemote(path);
+    return {path, !remote && EncryptedDevice::hasMarker(path),
+            displayName(remote ? remotelocation::fileName(path) : QFileInfo(path).fileName()),
             QRandomGenerator::global()->bounded(1u, 0xffffffffu)};
 }
 
@@ -341,7 +352,7 @@ QStringList PlaylistModel::filesInDrop(const QMimeData *mime)
     QStringList files;
     const auto urls = mime->urls();
     for (const QUrl &url : urls) {
-        const QString file = fileOrFolder(url.toLocalFile());
+        const QString file = remotelocation::isRemote(url.toString()) ? url.toString() : fileOrFolder(url.toLocalFile());
         if (!file.isEmpty())
             files.append(file);
     }
@@ -358,6 +369,8 @@ QStringList PlaylistModel::filesInDrop(const QMimeData *mime)
 
     if (mime->hasText()) {
         const QString textValue = mime->text().trimmed();
+        if (remotelocation::isRemote(textValue))
+            return {textValue};
         const QString file = fileOrFolder(textValue.startsWith(QLatin1String("file:"))
                                              ? QUrl(textValue).toLocalFile()
                                              : textValue);

@@ -31,7 +31,8 @@ public:
     void setPositions(ResumePositions *positions);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    // Display: the file name; tool tip: the path (both made safe to show);
+    // Display: the file name; tool tip: the path, or the location without
+    // credentials (both made safe to show);
     // PlaylistRole::Container: whether the file was a container when listed;
     // PlaylistRole::Watched: the part of it watched, as positions keeps it.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -64,7 +65,8 @@ public:
     void setShuffle(bool shuffle);
 
     // The files of a batch, in natural order of their names (clip2 before
-    // clip10, case ignored), as absolute paths. Only existing files are
+    // clip10, case ignored), as absolute paths, and locations on a server
+    // (remotelocation) as given. Only existing files and such locations are
     // taken; a file already listed (when appending) or twice in the batch
     // is taken once. Replacing empties the list first, unless nothing of the
     // batch is taken.
@@ -81,8 +83,9 @@ public:
     // extensions of MediaTypes, and containers whatever their name); the
     // folders that hold none are added to emptyFolders.
     static QStringList expandFolders(const QStringList &paths, QStringList &emptyFolders);
-    // The local files and folders a drop carries: its URLs, else a macOS file
-    // URL, else a path or file URL as text. Names of nothing that exists are dropped.
+    // The local files and folders a drop carries, and locations on a server:
+    // its URLs, else a macOS file URL, else a path or a URL as text. Names of
+    // nothing that exists are dropped.
     static QStringList filesInDrop(const QMimeData *mime);
 
 signals:

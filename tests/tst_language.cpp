@@ -265,11 +265,11 @@ void LanguageTest::catalogue()
     const QJsonObject catalogue = document.object();
     const QJsonObject english = PlayerWindow::languageStrings(QStringLiteral("en_US"));
 
-    QCOMPARE(catalogue.size(), 130);
+    QCOMPARE(catalogue.size(), 142);
     QCOMPARE(catalogue.keys(), english.keys());
     const QRegularExpression keyForm(QStringLiteral(
-            "^(about|app|button|common|dialog|empty|encrypted|language|menu|operation|playlist"
-            "|settings|status|strength|time|window)\\.[a-z][A-Za-z]*$"));
+            "^(about|app|button|common|dialog|empty|encrypted|language|location|menu|operation|playlist"
+            "|remote|settings|status|strength|time|window)\\.[a-z][A-Za-z]*$"));
     for (auto it = catalogue.begin(); it != catalogue.end(); ++it) {
         QVERIFY2(keyForm.match(it.key()).hasMatch(), qPrintable(it.key()));
         QVERIFY2(it.value().isString(), qPrintable(it.key()));
@@ -612,11 +612,11 @@ void LanguageTest::userGuide()
     const QJsonObject catalogue = PlayerWindow::languageStrings(code);
     for (const char *key : {"playlist.add", "playlist.encrypt", "playlist.decrypt", "menu.basicSettings",
                             "menu.playbackSettings", "menu.repeat", "menu.shuffle", "menu.subtitles",
-                            "menu.addSubtitleFile"}) {
+                            "menu.addSubtitleFile", "menu.openLocation"}) {
         const QString named = catalogue.value(QLatin1String(key)).toString().remove(QChar(0x2026));
         QVERIFY2(guide.contains(named), qPrintable(QStringLiteral("%1 does not name %2").arg(code, named)));
     }
-    for (const char *word : {"Ctrl+O", "**F**", "**N / P**", "**M**", "**V**", ".lockclip", "cinevault-crypt encrypt",
+    for (const char *word : {"Ctrl+O", "Ctrl+L", "**F**", "**N / P**", "**M**", "**V**", ".lockclip", "cinevault-crypt encrypt",
                              "cinevault-crypt decrypt", "--passphrase-file"})
         QVERIFY2(guide.contains(QLatin1String(word)), word);
 

@@ -199,7 +199,9 @@ private slots:
         QTest::newRow("can quit") << "CanQuit" << QVariant(true);
         QTest::newRow("can raise") << "CanRaise" << QVariant(true);
         QTest::newRow("no track list") << "HasTrackList" << QVariant(false);
-        QTest::newRow("file URIs") << "SupportedUriSchemes" << QVariant(QStringList{QStringLiteral("file")});
+        const QStringList schemes = {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https"),
+                                     QStringLiteral("webdav"), QStringLiteral("webdavs")};
+        QTest::newRow("file and server URIs") << "SupportedUriSchemes" << QVariant(schemes);
     }
 
     void rootIdentity()
@@ -435,10 +437,12 @@ private slots:
         call(playerInterface, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(clips.at(1)).toString()});
         QTRY_COMPARE_WITH_TIMEOUT(window->playlist()->currentRow(), 1, 10000);
         QCOMPARE(window->playlist()->paths(), listed + QStringList{extra});
-        // Anything but a local file is refused.
-        call(playerInterface, QStringLiteral("OpenUri"), {QStringLiteral("https://example.org/clip.mp4")});
-        QTest::qWait(200);
-        QCOMPARE(window->playlist()->paths(), listed + QStringList{extra});
+        // A location on a server joins too; other schemes are refused.
+        const QString remote = QStringLiteral("http://127.0.0.1:1/clip.mp4");
+        call(playerInterface, QStringLiteral("OpenUri"), {QStringLiteral("ftp://127.0.0.1/clip.mp4")});
+        call(playerInterface, QStringLiteral("OpenUri"), {remote});
+        const QStringList joined = listed + QStringList{extra, remote};
+        QTRY_COMPARE_WITH_TIMEOUT(window->playlist()->paths(), joined, 10000);
     }
 
     void loopStatusAndShuffleFollowThePlaylist_data()

@@ -497,11 +497,13 @@ private slots:
         QTest::addColumn<QList<bool>>("enabled");
 
         const QStringList both{"a.mp4", "enc.lockclip"};
-        // Remove, clear, encrypt, decrypt, verify; adding files is always offered.
-        QTest::newRow("empty playlist") << QStringList{} << -1 << QList<bool>{false, false, false, false, false, true};
-        QTest::newRow("below the rows") << both << -1 << QList<bool>{false, true, false, false, false, true};
-        QTest::newRow("plain entry") << both << 0 << QList<bool>{true, true, true, false, false, true};
-        QTest::newRow("encrypted entry") << both << 1 << QList<bool>{true, true, false, true, true, true};
+        // Remove, clear, encrypt, decrypt, verify; opening a location and
+        // adding files are always offered.
+        QTest::newRow("empty playlist") << QStringList{} << -1
+                                        << QList<bool>{false, false, false, false, false, true, true};
+        QTest::newRow("below the rows") << both << -1 << QList<bool>{false, true, false, false, false, true, true};
+        QTest::newRow("plain entry") << both << 0 << QList<bool>{true, true, true, false, false, true, true};
+        QTest::newRow("encrypted entry") << both << 1 << QList<bool>{true, true, false, true, true, true, true};
     }
 
     void contextMenuStates()

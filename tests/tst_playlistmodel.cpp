@@ -319,6 +319,23 @@ private slots:
         QCOMPARE(emptyFolders, QStringList{QDir(dir.filePath("bare")).absolutePath()});
     }
 
+    // A location on a server is listed as given, named by its file and
+    // shown without its credentials, which do not make it another entry.
+    void serverLocations()
+    {
+        PlaylistModel model;
+        const QString location = QStringLiteral("https://ann:secret@nas.local/films/My%20film.lockclip");
+        QCOMPARE(model.addFiles({location}, true).firstRow, 0);
+        QCOMPARE(model.path(0), location);
+        QCOMPARE(model.index(0).data().toString(), QStringLiteral("My film.lockclip"));
+        QCOMPARE(model.index(0).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("https://nas.local/films/My film.lockclip"));
+        const QString plain = QStringLiteral("https://nas.local/films/My%20film.lockclip");
+        QVERIFY(model.addFiles({plain}, true).duplicate);
+        QCOMPARE(model.rowOf(plain), 0);
+        QCOMPARE(model.rowCount(), 1);
+    }
+
     void filesInDrop_data()
     {
         QTest::addColumn<QList<QUrl>>("urls");
@@ -328,10 +345,14 @@ private slots:
         const QString clip = file(QStringLiteral("drop/clip.mp4"));
         const QString other = file(QStringLiteral("drop/other.mp4"));
         const QString folder = QFileInfo(clip).path();
-        QTest::newRow("files and folders by URL, missing ones left out")
+        QTest::newRow("files, folders and server locations by URL, missing files and other schemes left out")
             << QList<QUrl>{QUrl::fromLocalFile(clip), QUrl::fromLocalFile(dir.filePath("gone.mp4")),
-                           QUrl::fromLocalFile(folder), QUrl(QStringLiteral("https://example.com/a.mp4"))}
-            << QString() << QStringList{clip, folder};
+                           QUrl::fromLocalFile(folder), QUrl(QStringLiteral("https://example.com/a.mp4")),
+                           QUrl(QStringLiteral("ftp://example.com/b.mp4"))}
+            << QString() << QStringList{clip, folder, QStringLiteral("https://example.com/a.mp4")};
+        QTest::newRow("a server location as text")
+            << QList<QUrl>{} << QStringLiteral(" webdavs://nas.local/films/a.lockclip\n")
+            << QStringList{QStringLiteral("webdavs://nas.local/films/a.lockclip")};
         QTest::newRow("URLs win over text") << QList<QUrl>{QUrl::fromLocalFile(clip)} << other << QStringList{clip};
         QTest::newRow("a path as text") << QList<QUrl>{} << QStringLiteral("  %1\n").arg(clip) << QStringList{clip};
         QTest::newRow("a file URL as text")

@@ -6,6 +6,7 @@
 #include <QMutex>
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -28,6 +29,12 @@ public:
     ~EncryptedDevice() override;
 
     vcrypt::Result unlock(const QString &path, const vcrypt::Passphrase &password);
+    // The same on the bytes of any source, which the device keeps.
+    vcrypt::Result unlock(std::unique_ptr<vcrypt::ByteSource> source, const vcrypt::Passphrase &password);
+    // Makes a read that waits on a slow source, and every later one, fail
+    // soon, so that the consumer can be stopped without waiting. From the
+    // owner's thread, like close().
+    void interrupt();
     std::unique_ptr<EncryptedDevice> cloneUnlocked() const;
     QString originalName() const;
     static bool hasMarker(const QString &path);
@@ -56,6 +63,7 @@ private:
         QByteArray plaintext;
     };
 
+    vcrypt::Result unlockWith(const std::function<vcrypt::Result(vcrypt::Reader &)> &open);
     bool cached(quint64 index) const;
     // Copies count bytes of chunk index from offset, through the cache.
     vcrypt::Result copyFromCache(quint64 index, qint64 offset, qint64 count, char *out);

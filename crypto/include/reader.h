@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bytesource.h"
 #include "vcrypt.h"
 
 #include <memory>
@@ -17,6 +18,8 @@ public:
     Reader &operator=(const Reader &) = delete;
 
     Result open(const QString &path, const Passphrase &password);
+    // The same on the bytes of any source, which the reader keeps.
+    Result open(std::unique_ptr<ByteSource> source, const Passphrase &password);
     // Decrypts chunk index into output, sized to the chunk's plaintext. On
     // failure output is erased and empty.
     Result readChunk(quint64 index, QByteArray &output);
@@ -27,10 +30,13 @@ public:
     quint64 size() const;
     quint64 chunkCount() const;
     QString originalName() const;
+    // Makes a read that waits on the source, and every later one, fail
+    // soon; the one call that may come from another thread while a read runs.
+    void interrupt();
 
-    // A second reader on the same file with its own handle, sharing the
-    // already derived key; null unless this reader is unlocked and the file
-    // still holds the same header.
+    // A second reader on the same bytes with its own handle, sharing the
+    // already derived key; null unless this reader is unlocked and the
+    // source still holds the same header.
     std::unique_ptr<Reader> cloneUnlocked() const;
 
 private:

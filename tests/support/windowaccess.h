@@ -60,6 +60,7 @@ public:
     WINDOW_PART(instructionsAction)
     WINDOW_PART(aboutAction)
     WINDOW_PART(addToPlaylistAction)
+    WINDOW_PART(openLocationAction)
     WINDOW_PART(qtTranslator)
     WINDOW_PART(strings)
     WINDOW_PART(languageCode)

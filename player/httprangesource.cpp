@@ -1,0 +1,294 @@
+#include "httprangesource.h"
+
+#include "remotetext.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+#include <QWaitCondition>
+
+#include <cstring>
+
+namespace {
+
+// Four chunk records: what a player reads next when it plays on.
+constexpr qint64 readAheadBytes = 4 * vcrypt::chunkRecordSize;
+
+vcrypt::Result failure(const char *key)
+{
+    return {QLatin1String(key), QString()};
+}
+
+// The key for an HTTP status that is not the 206 of a range, or empty.
+const char *statusError(int status)
+{
+    switch (status) {
+    case 206:
+        return nullptr;
+    case 200:
+        return remotetext::rangeIgnored;
+    case 401:
+    case 403:
+        return remotetext::denied;
+    case 404:
+    case 410:
+        return remotetext::notFound;
+    case 416:
+        return remotetext::changed;
+    default:
+        return remotetext::badAnswer;
+    }
+}
+
+const char *networkError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return remotetext::tls;
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentGoneError:
+        return remotetext::notFound;
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::AuthenticationRequiredError:
+        return remotetext::denied;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return remotetext::unreachable;
+    default:
+        return remotetext::badAnswer;
+    }
+}
+
+} // namespace
+
+// One range request and its answer, shared by the waiting reader and the
+// network thread.
+struct HttpRangeSource::Exchange
+{
+    // Set before the request starts; read on the network thread.
+    qint64 offset = 0;
+    qint64 length = 0;
+    qint64 expectedTotal = -1;
+
+    QMutex mutex;
+    QWaitCondition answered;
+    bool done = false;
+    vcrypt::Result result;
+    QByteArray body;
+    qint64 total = -1;
+    // The local loop of a reader on the application thread, woken with done.
+    QEventLoop *loop = nullptr;
+    // The network thread's own.
+    QPointer<QNetworkReply> reply;
+
+    // The first outcome counts; later ones (an abort after a timeout) are dropped.
+    void finish(const vcrypt::Result &outcome, QByteArray data = QByteArray(), qint64 length = -1)
+    {
+        QMutexLocker lock(&mutex);
+        if (done)
+            return;
+        done = true;
+        result = outcome;
+        body = std::move(data);
+        total = length;
+        answered.wakeAll();
+        if (loop)
+            QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+};
+
+HttpRangeSource::HttpRangeSource(const QUrl &source, int timeout)
+    : url(source), timeoutMs(timeout), thread(new QThread), network(new QNetworkAccessManager)
+{
+    thread->setObjectName(QStringLiteral("httpRangeSource"));
+    network->moveToThread(thread);
+    // Deleted on its own thread, once that stops.
+    QObject::connect(thread, &QThread::finished, network, &QObject::deleteLater);
+    thread->start();
+}
+
+HttpRangeSource::~HttpRangeSource()
+{
+    interrupt();
+    thread->quit();
+    thread->wait();
+    delete thread;
+}
+
+std::unique_ptr<HttpRangeSource> HttpRangeSource::open(const QUrl &url, qint64 firstLength, vcrypt::Result &result,
+                                                       int timeoutMs)
+{
+    std::unique_ptr<HttpRangeSource> source(new HttpRangeSource(url, timeoutMs));
+    result = source->fetch(0, firstLength);
+    if (!result.ok())
+        return nullptr;
+    source->first = source->window;
+    return source;
+}
+
+std::unique_ptr<vcrypt::ByteSource> HttpRangeSource::reopen() const
+{
+    std::unique_ptr<HttpRangeSource> source(new HttpRangeSource(url, timeoutMs));
+    source->total = total;
+    source->first = first;
+    source->window = first;
+    return source;
+}
+
+vcrypt::Result HttpRangeSource::readAt(qint64 offset, char *out, qint64 length)
+{
+    if (offset < 0 || length < 0 || offset + length > total)
+        return failure(vcrypt::error::read);
+    if (offset < windowStart || offset + length > windowStart + window.size()) {
+        const vcrypt::Result fetched = fetch(offset, std::max(length, std::min(readAheadBytes, total - offset)));
+        if (!fetched.ok())
+            return fetched;
+    }
+    std::memcpy(out, window.constData() + (offset - windowStart), size_t(length));
+    return {};
+}
+
+void HttpRangeSource::interrupt()
+{
+    QMutexLocker lock(&mutex);
+    interrupted = true;
+    if (!current)
+        return;
+    current->finish(failure(vcrypt::error::cancelled));
+    QMetaObject::invokeMethod(network, [exchange = current] {
+        if (exchange->reply)
+            exchange->reply->abort();
+    });
+}
+
+vcrypt::Result HttpRangeSource::fetch(qint64 offset, qint64 length)
+{
+    window.clear();
+    windowStart = 0;
+    auto exchange = std::make_shared<Exchange>();
+    exchange->offset = offset;
+    exchange->length = length;
+    exchange->expectedTotal = total;
+    {
+        QMutexLocker lock(&mutex);
+        if (interrupted)
+            return failure(vcrypt::error::cancelled);
+        current = exchange;
+    }
+    const bool onApplicationThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    QEventLoop loop;
+    {
+        QMutexLocker lock(&exchange->mutex);
+        if (onApplicationThread)
+            exchange->loop = &loop;
+    }
+    startFetch(exchange);
+    {
+        QMutexLocker lock(&exchange->mutex);
+        if (onApplicationThread) {
+            while (!exchange->done) {
+                lock.unlock();
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+                lock.relock();
+            }
+            exchange->loop = nullptr;
+        } else {
+            while (!exchange->done)
+                exchange->answered.wait(&exchange->mutex);
+        }
+    }
+    {
+        QMutexLocker lock(&mutex);
+        current.reset();
+    }
+    if (!exchange->result.ok())
+        return exchange->result;
+    total = exchange->total;
+    window = std::move(exchange->body);
+    windowStart = offset;
+    return {};
+}
+
+void HttpRangeSource::startFetch(const std::shared_ptr<Exchange> &exchange)
+{
+    const QUrl target = url;
+    const int timeout = timeoutMs;
+    QNetworkAccessManager *manager = network;
+    QMetaObject::invokeMethod(manager, [manager, exchange, target, timeout] {
+        QNetworkRequest request(target);
+        const qint64 last = exchange->offset + exchange->length - 1;
+        request.setRawHeader("Range", QStringLiteral("bytes=%1-%2").arg(exchange->offset).arg(last).toLatin1());
+        // The bytes as they lie on the server: a compressed answer has other ranges.
+        request.setRawHeader("Accept-Encoding", "identity");
+        QNetworkReply *reply = manager->get(request);
+        exchange->reply = reply;
+
+        auto *timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        timer->start(timeout);
+        // Stops a wrong answer at once; a reply that failed already has stopped.
+        const auto refuse = [exchange, reply](const char *key) {
+            exchange->finish(failure(key));
+            if (reply->error() == QNetworkReply::NoError)
+                reply->abort();
+        };
+        QObject::connect(timer, &QTimer::timeout, reply, [refuse] { refuse(remotetext::timeout); });
+        // Any progress restarts the clock: only a stall times out.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, timer, [timer, timeout] { timer->start(timeout); });
+
+        // Told as soon as the headers come, so that a wrong answer is never
+        // downloaded whole.
+        const auto checkHeaders = [exchange, reply, refuse] {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid() || (status.toInt() >= 300 && status.toInt() < 400))
+                return;
+            if (const char *key = statusError(status.toInt())) {
+                refuse(key);
+                return;
+            }
+            static const QRegularExpression contentRange(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+)$"));
+            const QRegularExpressionMatch match =
+                contentRange.match(QString::fromLatin1(reply->rawHeader("Content-Range")).trimmed());
+            const qint64 first = match.captured(1).toLongLong();
+            const qint64 last = match.captured(2).toLongLong();
+            const qint64 total = match.captured(3).toLongLong();
+            const char *key = nullptr;
+            if (!match.hasMatch())
+                key = remotetext::badAnswer;
+            else if (exchange->expectedTotal >= 0 && total != exchange->expectedTotal)
+                key = remotetext::changed;
+            else if (first != exchange->offset || last != std::min(exchange->offset + exchange->length, total) - 1)
+                key = remotetext::badAnswer;
+            if (key)
+                refuse(key);
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkHeaders);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [exchange, reply, refuse] {
+            if (reply->bytesAvailable() > exchange->length)
+                refuse(remotetext::badAnswer);
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [exchange, reply, checkHeaders] {
+            reply->deleteLater();
+            if (reply->error() != QNetworkReply::NoError) {
+                exchange->finish(failure(networkError(reply->error())));
+                return;
+            }
+            checkHeaders();
+            const QByteArray body = reply->readAll();
+            const qint64 total = QString::fromLatin1(reply->rawHeader("Content-Range")).section(QLatin1Char('/'), 1).toLongLong();
+            const qint64 expected = std::min(exchange->offset + exchange->length, total) - exchange->offset;
+            // A failure told by the headers stands: only the first outcome counts.
+            exchange->finish(body.size() == expected ? vcrypt::Result() : failure(remotetext::badAnswer), body, total);
+        });
+    });
+}

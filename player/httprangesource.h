@@ -1,0 +1,69 @@
+#pragma once
+
+#include "bytesource.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QUrl>
+
+#include <memory>
+
+class QThread;
+class QNetworkAccessManager;
+
+// The bytes of a file on a web server, read with HTTP range requests over
+// one kept-alive connection. Each read fetches a few chunk records ahead in
+// the reading direction and keeps them, so that a read of a chunk and then
+// of its tag is one request; nothing is written to disk.
+//
+// The network runs on a thread of its own. A read waits for its answer: on
+// a media thread by blocking, on the application thread in a local event
+// loop, so that the window keeps painting; a server that stalls fails the
+// read after the timeout.
+//
+// The server must answer each request with 206 and the range asked for, of
+// the length its first answer gave. Otherwise the read fails with the
+// catalogue key of what went wrong ("remote." keys): a server that ignores
+// ranges, a file that changed length, a file gone, a refused access, a
+// failed TLS handshake, no answer in time.
+class HttpRangeSource : public vcrypt::ByteSource
+{
+public:
+    static constexpr int defaultTimeoutMs = 20000;
+
+    // url is http or https. The first answer, of at most firstLength bytes
+    // from the start, gives the length of the file and its first bytes.
+    static std::unique_ptr<HttpRangeSource> open(const QUrl &url, qint64 firstLength, vcrypt::Result &result,
+                                                 int timeoutMs = defaultTimeoutMs);
+    ~HttpRangeSource() override;
+
+    qint64 size() const override { return total; }
+    vcrypt::Result readAt(qint64 offset, char *out, qint64 length) override;
+    std::unique_ptr<vcrypt::ByteSource> reopen() const override;
+    void interrupt() override;
+
+    // The bytes of the first answer.
+    QByteArray firstBytes() const { return first; }
+
+private:
+    struct Exchange;
+    HttpRangeSource(const QUrl &url, int timeoutMs);
+    // Fetches [offset, offset + length) into window, checking the answer.
+    vcrypt::Result fetch(qint64 offset, qint64 length);
+    void startFetch(const std::shared_ptr<Exchange> &exchange);
+
+    QUrl url;
+    int timeoutMs;
+    QThread *thread;
+    QNetworkAccessManager *network;
+    // -1 until the first answer tells the length.
+    qint64 total = -1;
+    QByteArray first;
+    QByteArray window;
+    qint64 windowStart = 0;
+    // Guards current, which interrupt() reaches from another thread.
+    QMutex mutex;
+    bool interrupted = false;
+    // The exchange a read waits on.
+    std::shared_ptr<Exchange> current;
+};

@@ -1,0 +1,433 @@
+#include "containerfixtures.h"
+#include "httprangesource.h"
+#include "modalwatcher.h"
+#include "passwordstore.h"
+#include "playerwindow.h"
+#include "playlistmodel.h"
+#include "remotelocation.h"
+#include "remotetext.h"
+#include "sessionbus.h"
+#include "testmedia.h"
+#include "testsettings.h"
+#include "videocanvas.h"
+#include "windowaccess.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A port nothing listens on, free when asked.
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+
+// nginx on 127.0.0.1 serving a folder, one process in the foreground. Under
+// /noranges/ it ignores ranges and answers every request with the whole file.
+class LoopbackServer
+{
+public:
+    ~LoopbackServer() { stop(); }
+
+    // Empty on success, else why the server could not start.
+    QString start(const QString &binary, const QString &folder)
+    {
+        port = freePort();
+        const QString config = QDir(folder).filePath(QStringLiteral("nginx.conf"));
+        const QString root = QDir(folder).filePath(QStringLiteral("www"));
+        QString temp;
+        for (const char *kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+            temp += QStringLiteral("%1_temp_path %2/%1;\n").arg(QLatin1String(kind), folder);
+        const QByteArray text = QStringLiteral("master_process off;\n"
+                                               "events { worker_connections 64; }\n"
+                                               "http {\n"
+                                               "access_log off;\n"
+                                               "default_type application/octet-stream;\n"
+                                               "%1"
+                                               "server {\n"
+                                               "listen 127.0.0.1:%2;\n"
+                                               "root %3;\n"
+                                               "location /noranges/ { max_ranges 0; }\n"
+                                               "}\n"
+                                               "}\n")
+                                    .arg(temp)
+                                    .arg(port)
+                                    .arg(root)
+                                    .toUtf8();
+        if (!QDir(folder).mkpath(QStringLiteral("www/noranges")) || !writeFile(config, text))
+            return QStringLiteral("cannot write the server's configuration");
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(binary, {QStringLiteral("-p"), folder, QStringLiteral("-c"), config, QStringLiteral("-g"),
+                               QStringLiteral("daemon off; pid %1/nginx.pid; error_log stderr;").arg(folder)});
+        const bool listening = QTest::qWaitFor(
+            [this] {
+                QTcpSocket socket;
+                socket.connectToHost(QHostAddress::LocalHost, port);
+                return process.state() == QProcess::Running && socket.waitForConnected(200);
+            },
+            10000);
+        return listening ? QString() : QStringLiteral("nginx did not start listening");
+    }
+
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished();
+    }
+
+    QString url(const QString &name) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(name); }
+
+    quint16 port = 0;
+
+private:
+    QProcess process;
+};
+
+// Types the passphrase into the dialog that opens while it lives, and presses OK.
+class PassphraseAnswer
+{
+public:
+    int dialogs = 0;
+
+private:
+    ModalWatcher watcher{[this](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog || dialog->objectName() != QLatin1String("passphraseDialog"))
+            return false;
+        ++dialogs;
+        dialog->findChild<QLineEdit *>(QStringLiteral("passphrase"))->setText(fixtures::passphrase);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        return true;
+    }};
+};
+
+enum class Change { None, Replaced, Altered, Removed };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class RemotePlaybackTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString www;
+    QString clip;
+    QString container;
+    LoopbackServer server;
+    std::unique_ptr<PlayerWindow> window;
+
+    QString served(const QString &name) const { return QDir(www).filePath(name); }
+
+    // A copy of the container served under name, to change at will.
+    QString serveContainerAs(const QString &name)
+    {
+        const QString path = served(name);
+        QFile::remove(path);
+        return QFile::copy(container, path) ? path : QString();
+    }
+
+    // What the server does to the file while it plays.
+    static bool apply(Change change, const QString &path)
+    {
+        switch (change) {
+        case Change::None:
+            return true;
+        case Change::Replaced:
+            // Another file of another length in its place.
+            return QFile::remove(path) && writeFile(path, fixtures::pattern(3 * fixtures::MiB));
+        case Change::Altered:
+            // A byte of every chunk but the first, the length kept: whatever
+            // is read next was changed.
+            for (int chunk = 1; fixtures::recordOffset(chunk) < QFileInfo(path).size(); ++chunk) {
+                if (!fixtures::flipByte(path, fixtures::recordOffset(chunk) + 10))
+                    return false;
+            }
+            return true;
+        case Change::Removed:
+            return QFile::remove(path);
+        }
+        return false;
+    }
+
+    PlayerWindow *openWindow()
+    {
+        window = std::make_unique<PlayerWindow>(writeTestSettings(dir.path()));
+        window->show();
+        return window.get();
+    }
+
+    static bool showsFrames(PlayerWindow *w)
+    {
+        return parts(*w).videoSurface()->currentFrame().isValid()
+            && w->playback()->state() == QMediaPlayer::PlayingState;
+    }
+
+    static QString failureText(PlayerWindow *w, const QString &key)
+    {
+        return w->text(QStringLiteral("status.playbackFailed")).arg(w->text(key));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString nginx = QStandardPaths::findExecutable(
+            QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+        if (nginx.isEmpty())
+            QSKIP("nginx is not installed (build.sh installs it with the test packages)");
+        if (!hasSessionBus())
+            QSKIP(noSessionBusReason);
+        QVERIFY(dir.isValid());
+        PasswordStore::setService(QStringLiteral("CinevaultTests"));
+        www = dir.filePath(QStringLiteral("www"));
+        QCOMPARE(server.start(nginx, dir.path()), QString());
+
+        // More chunks than the device and the source keep, so that a seek
+        // reads anew from the server.
+        clip = makeClip(www, QStringLiteral("clip.mp4"), 60, QSize(640, 360));
+        QVERIFY(!clip.isEmpty());
+        QVERIFY2(QFileInfo(clip).size() > 10 * vcrypt::chunkSize, qPrintable(QString::number(QFileInfo(clip).size())));
+        container = fixtures::sealInto(clip, www, QStringLiteral("clip.lockclip"));
+        QVERIFY(!container.isEmpty());
+    }
+
+    void cleanup()
+    {
+        window.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        server.stop();
+    }
+
+    // Which addresses are locations on a server, where their requests go,
+    // and what of them may be shown.
+    void remoteLocations_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("shown");
+        const QString film = QStringLiteral("nas.local/films/A%20film.lockclip");
+        QTest::newRow("http") << "http://" + film << true << "http://" + film << "http://nas.local/films/A film.lockclip";
+        QTest::newRow("webdav is http") << "webdav://" + film << true << "http://" + film
+                                        << "webdav://nas.local/films/A film.lockclip";
+        QTest::newRow("webdavs is https, credentials for the request only")
+            << "webdavs://ann:s3cret@" + film << true << "https://ann:s3cret@" + film
+            << "webdavs://nas.local/films/A film.lockclip";
+        QTest::newRow("ftp") << "ftp://" + film << false << QString() << QString();
+        QTest::newRow("no host") << QStringLiteral("http:///films/a.mp4") << false << QString() << QString();
+        QTest::newRow("a local path") << QStringLiteral("/films/a.mp4") << false << QString() << QString();
+    }
+
+    void remoteLocations()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, remote);
+        QFETCH(QString, request);
+        QFETCH(QString, shown);
+        QCOMPARE(remotelocation::isRemote(text), remote);
+        if (!remote)
+            return;
+        QCOMPARE(remotelocation::requestUrl(text).toString(QUrl::FullyEncoded), request);
+        QCOMPARE(remotelocation::shown(text), shown);
+        const QString said = QStringLiteral("Cannot open %1 (%2)").arg(text, remotelocation::requestUrl(text).toString());
+        QVERIFY(!remotelocation::withoutCredentials(said, remotelocation::requestUrl(text)).contains(QLatin1String("s3cret")));
+    }
+
+    // Ranges anywhere in the file, forwards and backwards, and from a second
+    // source on the same file.
+    void rangeSourceReadsRanges()
+    {
+        const QByteArray bytes = fixtures::pattern(9 * fixtures::MiB + 4321, 7);
+        QVERIFY(writeFile(served(QStringLiteral("bytes.bin")), bytes));
+        vcrypt::Result opened;
+        const auto source = HttpRangeSource::open(QUrl(server.url(QStringLiteral("bytes.bin"))), 4096, opened);
+        QVERIFY2(source, qPrintable(opened.errorKey));
+        QCOMPARE(source->size(), bytes.size());
+        QCOMPARE(source->firstBytes(), bytes.left(4096));
+        const std::unique_ptr<vcrypt::ByteSource> second = source->reopen();
+        for (vcrypt::ByteSource *reader : {static_cast<vcrypt::ByteSource *>(source.get()), second.get()}) {
+            for (const auto &[offset, length] : {std::pair<qint64, qint64>{100, 2000}, {8 * fixtures::MiB, fixtures::MiB},
+                                                 {10, 50}, {bytes.size() - 321, 321}, {4096, 6 * fixtures::MiB}}) {
+                QByteArray read(length, Qt::Uninitialized);
+                const vcrypt::Result result = reader->readAt(offset, read.data(), length);
+                QVERIFY2(result.ok(), qPrintable(result.errorKey));
+                QCOMPARE(read, bytes.mid(offset, length));
+            }
+        }
+        QByteArray beyond(10, Qt::Uninitialized);
+        QCOMPARE(source->readAt(bytes.size() - 5, beyond.data(), 10).errorKey, QString::fromLatin1(vcrypt::error::read));
+    }
+
+    // What the server does wrong, at the first answer or on a later read.
+    void rangeSourceFailures_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("missing") << server.url(QStringLiteral("missing.bin")) << Change::None
+                                 << QString::fromLatin1(remotetext::notFound);
+        QTest::newRow("ranges ignored") << server.url(QStringLiteral("noranges/bytes.bin")) << Change::None
+                                        << QString::fromLatin1(remotetext::rangeIgnored);
+        QTest::newRow("length changed") << server.url(QStringLiteral("bytes.bin")) << Change::Replaced
+                                        << QString::fromLatin1(remotetext::changed);
+        QTest::newRow("removed while read") << server.url(QStringLiteral("bytes.bin")) << Change::Removed
+                                            << QString::fromLatin1(remotetext::notFound);
+        QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1/bytes.bin").arg(freePort())
+                                        << Change::None << QString::fromLatin1(remotetext::unreachable);
+    }
+
+    void rangeSourceFailures()
+    {
+        QFETCH(QString, url);
+        QFETCH(Change, change);
+        QFETCH(QString, key);
+        const QByteArray bytes = fixtures::pattern(6 * fixtures::MiB, 3);
+        QVERIFY(writeFile(served(QStringLiteral("bytes.bin")), bytes));
+        QVERIFY(writeFile(served(QStringLiteral("noranges/bytes.bin")), bytes));
+
+        vcrypt::Result result;
+        const auto source = HttpRangeSource::open(QUrl(url), 4096, result);
+        if (source) {
+            QVERIFY(apply(change, served(QStringLiteral("bytes.bin"))));
+            QByteArray read(1000, Qt::Uninitialized);
+            result = source->readAt(5 * fixtures::MiB, read.data(), read.size());
+        }
+        QCOMPARE(result.errorKey, key);
+    }
+
+    // A server that takes the request and never answers: the read fails
+    // after the timeout, and the waiting loop lets the window paint meanwhile.
+    void rangeSourceStall()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/clip.lockclip").arg(silent.serverPort()));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        vcrypt::Result result;
+        QVERIFY(!HttpRangeSource::open(url, 4096, result, 500));
+        QCOMPARE(result.errorKey, QString::fromLatin1(remotetext::timeout));
+        QVERIFY(ticks > 0);
+    }
+
+    // A container plays from the server, and seeks there.
+    void containerPlaysAndSeeks()
+    {
+        PlayerWindow *w = openWindow();
+        PassphraseAnswer answer;
+        w->openFiles({server.url(QStringLiteral("clip.lockclip"))}, false);
+        QCOMPARE(answer.dialogs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+        QVERIFY(w->playback()->device());
+        QTRY_VERIFY_WITH_TIMEOUT(w->playback()->isSeekable(), 30000);
+        w->playback()->setPosition(15000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->playback()->position() >= 15000, 30000);
+        QVERIFY(!w->playback()->hasError());
+        QVERIFY(parts(*w).status()->isHidden());
+    }
+
+    // Open location (Ctrl+L) refuses other schemes in the form; plain media
+    // goes to the backend as a URL, which it streams itself.
+    void openLocationPlaysPlainMedia()
+    {
+        PlayerWindow *w = openWindow();
+        QString refusal;
+        int dialogs = 0;
+        const ModalWatcher watcher([&](QWidget *modal) {
+            if (modal->objectName() != QLatin1String("openLocationDialog"))
+                return false;
+            ++dialogs;
+            auto *field = modal->findChild<QLineEdit *>(QStringLiteral("location"));
+            auto *ok = modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            QTest::keyClicks(field, QStringLiteral("ftp://127.0.0.1/clip.mp4"));
+            ok->click();
+            refusal = modal->findChild<QLabel *>(QStringLiteral("locationError"))->text();
+            field->setText(server.url(QStringLiteral("clip.mp4")));
+            ok->click();
+            return true;
+        });
+        QCOMPARE(parts(*w).openLocationAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        parts(*w).openLocationAction()->trigger();
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(refusal, w->text(QStringLiteral("location.refused")));
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+        QVERIFY(!w->playback()->device());
+        QCOMPARE(parts(*w).playlistView()->model()->index(0, 0).data().toString(), QStringLiteral("clip.mp4"));
+    }
+
+    // Each failure stops playback with its message in the status bubble; the
+    // window goes on answering.
+    void serverFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("missing") << QStringLiteral("gone.lockclip") << Change::None
+                                 << QString::fromLatin1(remotetext::notFound);
+        QTest::newRow("ranges ignored") << QStringLiteral("noranges/clip.lockclip") << Change::None
+                                        << QString::fromLatin1(remotetext::rangeIgnored);
+        QTest::newRow("length changed") << QStringLiteral("changing.lockclip") << Change::Replaced
+                                        << QString::fromLatin1(remotetext::changed);
+        QTest::newRow("chunk altered") << QStringLiteral("changing.lockclip") << Change::Altered
+                                       << QStringLiteral("encrypted.damaged");
+    }
+
+    void serverFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(Change, change);
+        QFETCH(QString, key);
+        const QString path = serveContainerAs(name);
+        QVERIFY(!path.isEmpty());
+        QFile::remove(served(QStringLiteral("gone.lockclip")));
+
+        PlayerWindow *w = openWindow();
+        PassphraseAnswer answer;
+        w->openFiles({server.url(name)}, false);
+        if (change != Change::None) {
+            QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+            QVERIFY(apply(change, path));
+            // Far enough that the chunks read so far do not hold it.
+            w->playback()->setPosition(w->playback()->duration() * 3 / 4);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->errorKey(), key, 30000);
+        QTRY_VERIFY(!parts(*w).status()->isHidden());
+        QCOMPARE(parts(*w).status()->text(), failureText(w, key));
+        QVERIFY(!showsFrames(w));
+
+        // Still answering: the next entry plays.
+        w->openFiles({clip}, true);
+        w->playIndex(1, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+    }
+};
+
+QTEST_MAIN(RemotePlaybackTest)
+#include "tst_remoteplayback.moc"
