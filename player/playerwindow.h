@@ -90,6 +90,8 @@ public:
     // --- encrypted playback (playerwindow_encrypted.cpp)
     // Opens a new device on the container's bytes with a passphrase.
     using DeviceUnlock = std::function<vcrypt::Result(EncryptedDevice &, const vcrypt::Passphrase &)>;
+    // Unlocks from the local file at path.
+    static DeviceUnlock fileUnlock(const QString &path);
     // path names the container in the dialog.
     EncryptedDevice *askEncryptedPassword(const QString &path, const DeviceUnlock &unlockDevice);
     static QString encryptedErrorKey(const QString &errorKey);

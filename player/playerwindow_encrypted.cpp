@@ -5,13 +5,19 @@
 #include "passphrasedialog.h"
 #include "playback.h"
 
-
 #include <memory>
 #include <optional>
 
 QString PlayerWindow::encryptedErrorKey(const QString &errorKey)
 {
     return errortext::playbackTextKey(errorKey);
+}
+
+PlayerWindow::DeviceUnlock PlayerWindow::fileUnlock(const QString &path)
+{
+    return [path](EncryptedDevice &device, const vcrypt::Passphrase &passphrase) {
+        return device.unlock(path, passphrase);
+    };
 }
 
 EncryptedDevice *PlayerWindow::askEncryptedPassword(const QString &path, const DeviceUnlock &unlockDevice)

@@ -134,10 +134,7 @@ void PlayerWindow::playIndex(int index, qint64 positionMs)
         if (!loadRemoteEntry(path))
             return;
     } else if (EncryptedDevice::hasMarker(path)) {
-        const auto unlockFile = [&path](EncryptedDevice &device, const vcrypt::Passphrase &passphrase) {
-            return device.unlock(path, passphrase);
-        };
-        if (!loadEncryptedEntry(path, unlockFile))
+        if (!loadEncryptedEntry(path, fileUnlock(path)))
             return;
     } else {
         nowPlaying->playFile(path);

@@ -42,7 +42,7 @@ std::optional<QByteArray> PlayerWindow::readSubtitleFile(const QString &path)
             return std::nullopt;
         return readAllBounded(file);
     }
-    const std::unique_ptr<EncryptedDevice> device(askEncryptedPassword(path));
+    const std::unique_ptr<EncryptedDevice> device(askEncryptedPassword(path, fileUnlock(path)));
     // A container is a subtitle file only when its stored name says so.
     if (!device || !subtitlefile::hasSubtitleExtension(device->originalName()))
         return std::nullopt;
