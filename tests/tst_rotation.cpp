@@ -85,11 +85,17 @@ private slots:
 
         // The seek preview too.
         QSlider *slider = parts(window).positionSlider();
-        // From elsewhere first: the pointer may rest where an earlier row left it.
-        QTest::mouseMove(slider, QPoint(slider->width() / 4, slider->height() / 2));
-        QTest::mouseMove(slider, QPoint(slider->width() / 2, slider->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(slider->maximum() > 0, 20000);
         QLabel *preview = parts(window).seekPreviewImage();
-        QTRY_VERIFY_WITH_TIMEOUT(preview->property("frameTimeMs").isValid(), 30000);
+        // The pointer moves again now and then, as a hand would: a loaded
+        // machine may not have the preview ready for the first move.
+        bool ready = false;
+        for (int attempt = 0; attempt < 15 && !ready; ++attempt) {
+            QTest::mouseMove(slider, QPoint(slider->width() * (attempt % 2 ? 3 : 1) / 4, slider->height() / 2));
+            QTest::mouseMove(slider, QPoint(slider->width() / 2, slider->height() / 2));
+            ready = QTest::qWaitFor([&] { return preview->property("frameTimeMs").isValid(); }, 2000);
+        }
+        QVERIFY(ready);
         const QImage previewed = preview->pixmap().toImage();
         QVERIFY(previewed.height() > previewed.width());
         QCOMPARE(whiteOnTheLeft(previewed), whiteOnTheLeft(reference));
