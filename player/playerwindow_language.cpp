@@ -104,6 +104,8 @@ void PlayerWindow::retranslateUi()
     playlistTitle->setText(text(QStringLiteral("playlist.title")));
     playlistDelegate->encryptedTypeText = text(QStringLiteral("playlist.encryptedType"));
     playlistDelegate->normalTypeText = text(QStringLiteral("playlist.normalType"));
+    playlistDelegate->remoteEncryptedTypeText = text(QStringLiteral("playlist.remoteEncryptedType"));
+    playlistDelegate->remoteTypeText = text(QStringLiteral("playlist.remoteType"));
     playlistView->viewport()->update();
 
     updateBackdropText();

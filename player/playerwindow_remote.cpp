@@ -5,6 +5,7 @@
 #include "httprangesource.h"
 #include "openlocationdialog.h"
 #include "playback.h"
+#include "playlistmodel.h"
 #include "remotelocation.h"
 
 bool PlayerWindow::loadRemoteEntry(const QString &location)
@@ -17,7 +18,9 @@ bool PlayerWindow::loadRemoteEntry(const QString &location)
         nowPlaying->fail(errortext::playbackTextKey(opened.errorKey));
         return false;
     }
-    if (!source->firstBytes().startsWith(QByteArray(vcrypt::magic, vcrypt::magicSize))) {
+    const bool container = source->firstBytes().startsWith(QByteArray(vcrypt::magic, vcrypt::magicSize));
+    playlistModel->setContainer(playlistModel->currentRow(), container);
+    if (!container) {
         nowPlaying->playUrl(remotelocation::mediaUrl(location));
         return true;
     }

@@ -113,6 +113,8 @@ QVariant PlaylistModel::data(const QModelIndex &index, int role) const
         return displayName(remotelocation::isRemote(entry.path) ? remotelocation::shown(entry.path) : entry.path);
     case PlaylistRole::Container:
         return entry.container;
+    case PlaylistRole::Remote:
+        return remotelocation::isRemote(entry.path);
     case PlaylistRole::Watched: {
         const qreal watched = positions ? positions->watchedFraction(entry.path) : -1;
         return watched < 0 ? QVariant() : QVariant(watched);
@@ -120,6 +122,14 @@ QVariant PlaylistModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+void PlaylistModel::setContainer(int row, bool container)
+{
+    if (!contains(row) || entries.at(row).container == container)
+        return;
+    entries[row].container = container;
+    emit dataChanged(index(row), index(row), {PlaylistRole::Container});
 }
 
 QString PlaylistModel::path(int row) const

@@ -33,7 +33,9 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     // Display: the file name; tool tip: the path, or the location without
     // credentials (both made safe to show);
-    // PlaylistRole::Container: whether the file was a container when listed;
+    // PlaylistRole::Container: whether the file was a container when listed,
+    // or a location on a server when it was opened;
+    // PlaylistRole::Remote: whether it is a location on a server;
     // PlaylistRole::Watched: the part of it watched, as positions keeps it.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -41,6 +43,8 @@ public:
     QStringList paths() const;
     // Whether the row exists.
     bool contains(int row) const;
+    // A location on a server is known to be a container once it is read.
+    void setContainer(int row, bool container);
     // The row that lists the same file as path (by its canonical path), or -1.
     int rowOf(const QString &path) const;
 

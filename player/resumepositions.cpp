@@ -1,6 +1,7 @@
 #include "resumepositions.h"
 
 #include "encrypteddevice.h"
+#include "remotelocation.h"
 #include "vcrypt.h"
 
 #include <QCryptographicHash>
@@ -20,6 +21,11 @@ const QString usedKey = QStringLiteral("used");
 // The last use handed out; a count, not a time, so that the clock cannot reorder them.
 const QString lastUseKey = QStringLiteral("positions/lastUse");
 
+QString digestOf(const QByteArray &identity)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex());
+}
+
 // What a file is known by: its header for a container, which keeps it through
 // a move or a rename; its canonical path otherwise. Empty when unreadable.
 QString digestOf(const QFileInfo &info)
@@ -38,7 +44,7 @@ QString digestOf(const QFileInfo &info)
             return {};
         identity = canonical.toUtf8();
     }
-    return QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex());
+    return digestOf(identity);
 }
 
 } // namespace
@@ -46,6 +52,7 @@ QString digestOf(const QFileInfo &info)
 ResumePositions::ResumePositions(QSettings *store, QObject *parent)
     : QObject(parent), store(store), enabled(store->value(enabledKey, true).toBool())
 {
+    connect(this, &ResumePositions::changed, this, [this] { watched.clear(); });
 }
 
 void ResumePositions::setEnabled(bool on)
@@ -65,6 +72,10 @@ void ResumePositions::forgetAll()
 
 QString ResumePositions::groupOf(const QString &path)
 {
+    // A location on a server is known by its address, without credentials:
+    // reading its header would cost a request each time.
+    if (remotelocation::isRemote(path))
+        return positionsGroup + QLatin1Char('/') + digestOf(remotelocation::shown(path).toUtf8());
     const QFileInfo info(path);
     if (!info.isFile())
         return {};
@@ -97,8 +108,14 @@ qint64 ResumePositions::resumePoint(const QString &path)
 
 qreal ResumePositions::watchedFraction(const QString &path)
 {
+    // Asked for each card painted: the file and the store are read once.
+    const auto cached = watched.constFind(path);
+    if (cached != watched.cend())
+        return *cached;
     const Kept found = kept(path);
-    return found.positionMs < 0 ? -1 : qreal(found.positionMs) / qreal(found.durationMs);
+    const qreal fraction = found.positionMs < 0 ? -1 : qreal(found.positionMs) / qreal(found.durationMs);
+    watched.insert(path, fraction);
+    return fraction;
 }
 
 void ResumePositions::follow(const QString &path)

@@ -10,7 +10,8 @@ class QSettings;
 // Where each file was left, so that it plays on from there next time. The
 // store never learns which file it was: a plain file is known by a digest of
 // its canonical path, a container by a digest of its header (public
-// ciphertext, unique to it), so neither a path nor a stored name is written.
+// ciphertext, unique to it), a location on a server by a digest of its
+// address, so neither a path, an address nor a stored name is written.
 // Positions near either end are not kept: the file starts over. The oldest
 // beyond maxEntries are dropped.
 class ResumePositions : public QObject
@@ -62,6 +63,8 @@ private:
         QString digest;
     };
     QHash<QString, CachedDigest> digests;
+    // Watched fractions by path, until a kept position comes or goes.
+    QHash<QString, qreal> watched;
     QSettings *store;
     QString followed;
     bool enabled = true;

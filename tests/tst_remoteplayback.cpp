@@ -4,6 +4,7 @@
 #include "passwordstore.h"
 #include "playerwindow.h"
 #include "playlistmodel.h"
+#include "playlistroles.h"
 #include "remotelocation.h"
 #include "remotetext.h"
 #include "sessionbus.h"
@@ -337,20 +338,40 @@ private slots:
         QVERIFY(ticks > 0);
     }
 
-    // A container plays from the server, and seeks there.
+    // A container plays from the server, seeks there, and plays on from
+    // where it was left when it comes back; its card says it is a
+    // container on a server once it was read.
     void containerPlaysAndSeeks()
     {
         PlayerWindow *w = openWindow();
         PassphraseAnswer answer;
-        w->openFiles({server.url(QStringLiteral("clip.lockclip"))}, false);
+        w->openFiles({server.url(QStringLiteral("clip.lockclip")), server.url(QStringLiteral("clip.mp4"))}, false);
         QCOMPARE(answer.dialogs, 1);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
         QVERIFY(w->playback()->device());
+        const QModelIndex card = w->playlist()->index(0);
+        QVERIFY(card.data(PlaylistRole::Container).toBool());
+        QVERIFY(card.data(PlaylistRole::Remote).toBool());
         QTRY_VERIFY_WITH_TIMEOUT(w->playback()->isSeekable(), 30000);
         w->playback()->setPosition(15000);
         QTRY_VERIFY_WITH_TIMEOUT(w->playback()->position() >= 15000, 30000);
         QVERIFY(!w->playback()->hasError());
         QVERIFY(parts(*w).status()->isHidden());
+
+        w->playIndex(1, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+        QVERIFY(card.data(PlaylistRole::Watched).isValid());
+        w->playIndex(0, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(parts(*w).status()->isVisible(), 30000);
+        QVERIFY(parts(*w).status()->property("fullText").toString().startsWith(QStringLiteral("Resumed at 00:15")));
+        QVERIFY(w->playback()->position() >= 15000);
+        QCOMPARE(answer.dialogs, 1);
+        // The store knows the location by a digest only.
+        window.reset();
+        QFile settings(dir.filePath(QStringLiteral("settings.ini")));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(!settings.readAll().contains("127.0.0.1"));
     }
 
     // Open location (Ctrl+L) refuses other schemes in the form; plain media

@@ -14,6 +14,13 @@ PlaylistCardDelegate::PlaylistCardDelegate(QObject *parent)
 
 PlaylistCardDelegate::~PlaylistCardDelegate() = default;
 
+const QString &PlaylistCardDelegate::caption(bool encrypted, bool remote) const
+{
+    if (remote)
+        return encrypted ? remoteEncryptedTypeText : remoteTypeText;
+    return encrypted ? encryptedTypeText : normalTypeText;
+}
+
 QSize PlaylistCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     return QSize(option.rect.width(), 78);
@@ -72,7 +79,7 @@ void PlaylistCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setFont(font);
     painter->setPen(QColor(0x89, 0xb1, 0xbe));
     painter->drawText(QRect(r.left() + 42, r.top() + 43, available, 20), Qt::AlignVCenter,
-                      encrypted ? encryptedTypeText : normalTypeText);
+                      caption(encrypted, index.data(PlaylistRole::Remote).toBool()));
 
     // What was already watched: a thin line along the card's foot.
     const QVariant watched = index.data(PlaylistRole::Watched);

@@ -7,7 +7,8 @@
 // ones), the file name elided in the middle, a type caption and, along its
 // foot, a line for the part already watched. It reads the name from
 // Qt::DisplayRole, the container flag from PlaylistRole::Container and the
-// watched part from PlaylistRole::Watched.
+// watched part from PlaylistRole::Watched, whether it is on a server from
+// PlaylistRole::Remote.
 class PlaylistCardDelegate : public QStyledItemDelegate
 {
 public:
@@ -21,4 +22,9 @@ public:
     // Captions under the names; written by the window on each retranslation.
     QString encryptedTypeText;
     QString normalTypeText;
+    QString remoteEncryptedTypeText;
+    QString remoteTypeText;
+
+private:
+    const QString &caption(bool encrypted, bool remote) const;
 };

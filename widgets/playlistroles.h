@@ -10,5 +10,7 @@ enum : int {
     Container = Qt::UserRole,
     // qreal: how much of the entry was watched, 0 to 1; none when nothing is kept.
     Watched,
+    // bool: the entry is a location on a server.
+    Remote,
 };
 } // namespace PlaylistRole
