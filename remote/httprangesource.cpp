@@ -120,6 +120,7 @@ HttpRangeSource::HttpRangeSource(const QUrl &source, int timeout)
 HttpRangeSource::~HttpRangeSource()
 {
     interrupt();
+    dropAhead();
     thread->quit();
     thread->wait();
     delete thread;
@@ -150,11 +151,14 @@ vcrypt::Result HttpRangeSource::readAt(qint64 offset, char *out, qint64 length)
     if (offset < 0 || length < 0 || offset + length > total)
         return failure(vcrypt::error::read);
     if (offset < windowStart || offset + length > windowStart + window.size()) {
-        const vcrypt::Result fetched = fetch(offset, std::max(length, std::min(readAheadBytes, total - offset)));
+        const vcrypt::Result fetched = aheadCovers(offset, length)
+            ? adoptAhead()
+            : fetch(offset, std::max(length, std::min(readAheadBytes, total - offset)));
         if (!fetched.ok())
             return fetched;
     }
     std::memcpy(out, window.constData() + (offset - windowStart), size_t(length));
+    readAheadFrom(offset + length);
     return {};
 }
 
@@ -162,19 +166,69 @@ void HttpRangeSource::interrupt()
 {
     QMutexLocker lock(&mutex);
     interrupted = true;
-    if (!current)
-        return;
-    current->finish(failure(vcrypt::error::cancelled));
-    QMetaObject::invokeMethod(network, [exchange = current] {
+    for (const std::shared_ptr<Exchange> &exchange : {current, ahead}) {
+        if (exchange)
+            cancel(exchange);
+    }
+}
+
+void HttpRangeSource::cancel(const std::shared_ptr<Exchange> &exchange) const
+{
+    exchange->finish(failure(vcrypt::error::cancelled));
+    QMetaObject::invokeMethod(network, [exchange] {
         if (exchange->reply)
             exchange->reply->abort();
     });
 }
 
+bool HttpRangeSource::aheadCovers(qint64 offset, qint64 length) const
+{
+    return ahead && offset >= ahead->offset && offset + length <= ahead->offset + ahead->length;
+}
+
+void HttpRangeSource::readAheadFrom(qint64 offset)
+{
+    // Once the reader is past the middle of what it has, the next part is
+    // asked for, so that it is on its way while the reader plays on.
+    const qint64 windowEnd = windowStart + window.size();
+    if (ahead || windowEnd >= total || offset < windowStart + window.size() / 2)
+        return;
+    auto exchange = std::make_shared<Exchange>();
+    exchange->offset = windowEnd;
+    exchange->length = std::min(readAheadBytes, total - windowEnd);
+    exchange->expectedTotal = total;
+    {
+        QMutexLocker lock(&mutex);
+        if (interrupted)
+            return;
+        ahead = exchange;
+    }
+    startFetch(exchange);
+}
+
+vcrypt::Result HttpRangeSource::adoptAhead()
+{
+    std::shared_ptr<Exchange> exchange;
+    {
+        QMutexLocker lock(&mutex);
+        exchange = std::move(ahead);
+        current = exchange;
+    }
+    return await(exchange);
+}
+
+void HttpRangeSource::dropAhead()
+{
+    QMutexLocker lock(&mutex);
+    if (ahead)
+        cancel(ahead);
+    ahead.reset();
+}
+
 vcrypt::Result HttpRangeSource::fetch(qint64 offset, qint64 length)
 {
-    window.clear();
-    windowStart = 0;
+    // A read elsewhere (a seek) no longer wants what was asked for ahead.
+    dropAhead();
     auto exchange = std::make_shared<Exchange>();
     exchange->offset = offset;
     exchange->length = length;
@@ -185,6 +239,14 @@ vcrypt::Result HttpRangeSource::fetch(qint64 offset, qint64 length)
             return failure(vcrypt::error::cancelled);
         current = exchange;
     }
+    startFetch(exchange);
+    return await(exchange);
+}
+
+vcrypt::Result HttpRangeSource::await(const std::shared_ptr<Exchange> &exchange)
+{
+    window.clear();
+    windowStart = 0;
     const bool onApplicationThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     QEventLoop loop;
     {
@@ -192,7 +254,6 @@ vcrypt::Result HttpRangeSource::fetch(qint64 offset, qint64 length)
         if (onApplicationThread)
             exchange->loop = &loop;
     }
-    startFetch(exchange);
     {
         QMutexLocker lock(&exchange->mutex);
         if (onApplicationThread) {
@@ -215,7 +276,7 @@ vcrypt::Result HttpRangeSource::fetch(qint64 offset, qint64 length)
         return exchange->result;
     total = exchange->total;
     window = std::move(exchange->body);
-    windowStart = offset;
+    windowStart = exchange->offset;
     return {};
 }
 
@@ -243,6 +304,9 @@ void HttpRangeSource::startFetch(const std::shared_ptr<Exchange> &exchange)
                 reply->abort();
         };
         QObject::connect(timer, &QTimer::timeout, reply, [refuse] { refuse(remotetext::timeout); });
+        // A server that trickles a byte now and then never stalls: the whole
+        // answer has a limit too.
+        QTimer::singleShot(overallTimeoutFactor * timeout, reply, [refuse] { refuse(remotetext::timeout); });
         // Any progress restarts the clock: only a stall times out.
         QObject::connect(reply, &QNetworkReply::downloadProgress, timer, [timer, timeout] { timer->start(timeout); });
 

@@ -14,7 +14,9 @@ class QNetworkAccessManager;
 // The bytes of a file on a web server, read with HTTP range requests over
 // one kept-alive connection. Each read fetches a few chunk records ahead in
 // the reading direction and keeps them, so that a read of a chunk and then
-// of its tag is one request; nothing is written to disk.
+// of its tag is one request; halfway through them the next few are asked
+// for in the background. At most two such windows are held; nothing is
+// written to disk.
 //
 // The network runs on a thread of its own. A read waits for its answer: on
 // a media thread by blocking, on the application thread in a local event
@@ -29,7 +31,10 @@ class QNetworkAccessManager;
 class HttpRangeSource : public vcrypt::ByteSource
 {
 public:
+    // A read fails when its answer stalls this long, or takes
+    // overallTimeoutFactor times as long in all.
     static constexpr int defaultTimeoutMs = 20000;
+    static constexpr int overallTimeoutFactor = 3;
 
     // url is http or https. The first answer, of at most firstLength bytes
     // from the start, gives the length of the file and its first bytes.
@@ -51,6 +56,15 @@ private:
     // Fetches [offset, offset + length) into window, checking the answer.
     vcrypt::Result fetch(qint64 offset, qint64 length);
     void startFetch(const std::shared_ptr<Exchange> &exchange);
+    // Waits for the exchange's answer and makes it the window.
+    vcrypt::Result await(const std::shared_ptr<Exchange> &exchange);
+    // The part after the window, asked for in the background while the
+    // reader is in its second half.
+    void readAheadFrom(qint64 offset);
+    bool aheadCovers(qint64 offset, qint64 length) const;
+    vcrypt::Result adoptAhead();
+    void dropAhead();
+    void cancel(const std::shared_ptr<Exchange> &exchange) const;
 
     QUrl url;
     int timeoutMs;
@@ -61,9 +75,11 @@ private:
     QByteArray first;
     QByteArray window;
     qint64 windowStart = 0;
-    // Guards current, which interrupt() reaches from another thread.
+    // Guards current and ahead, which interrupt() reaches from another thread.
     QMutex mutex;
     bool interrupted = false;
     // The exchange a read waits on.
     std::shared_ptr<Exchange> current;
+    // The exchange of the part after the window, asked for ahead.
+    std::shared_ptr<Exchange> ahead;
 };

@@ -321,13 +321,39 @@ private slots:
         QCOMPARE(result.errorKey, key);
     }
 
-    // A server that takes the request and never answers: the read fails
-    // after the timeout, and the waiting loop lets the window paint meanwhile.
+    // A server that takes the request and never answers, or answers a byte
+    // now and then: the read fails after the timeout, and the waiting loop
+    // lets the window paint meanwhile.
+    void rangeSourceStall_data()
+    {
+        QTest::addColumn<bool>("trickles");
+        QTest::newRow("silent") << false;
+        QTest::newRow("trickling") << true;
+    }
+
     void rangeSourceStall()
     {
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost));
-        const QUrl url(QStringLiteral("http://127.0.0.1:%1/clip.lockclip").arg(silent.serverPort()));
+        QFETCH(bool, trickles);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> clients;
+        QTimer trickle;
+        connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket *client = server.nextPendingConnection()) {
+                clients.append(client);
+                if (trickles)
+                    client->write("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-4095/8192\r\n"
+                                  "Content-Length: 4096\r\n\r\n");
+            }
+        });
+        // Well within the stall timeout each time.
+        connect(&trickle, &QTimer::timeout, [&clients] {
+            for (QTcpSocket *client : std::as_const(clients))
+                client->write("x");
+        });
+        if (trickles)
+            trickle.start(100);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/clip.lockclip").arg(server.serverPort()));
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
