@@ -17,8 +17,12 @@
 
 namespace {
 
-// Four chunk records: what a player reads next when it plays on.
-constexpr qint64 readAheadBytes = 4 * vcrypt::chunkRecordSize;
+// A read where nothing was read before (a seek, a player probing the end of
+// a file) asks for one chunk record, so that it waits for no more than it
+// needs; while the reads go on in order, what is asked for ahead doubles up
+// to four records, so that a player that plays on never waits.
+constexpr qint64 jumpBytes = vcrypt::chunkRecordSize;
+constexpr qint64 maxAheadBytes = 4 * vcrypt::chunkRecordSize;
 
 vcrypt::Result failure(const char *key)
 {
@@ -151,11 +155,13 @@ vcrypt::Result HttpRangeSource::readAt(qint64 offset, char *out, qint64 length)
     if (offset < 0 || length < 0 || offset + length > total)
         return failure(vcrypt::error::read);
     if (offset < windowStart || offset + length > windowStart + window.size()) {
+        const bool inOrder = aheadCovers(offset, length) || offset == windowStart + window.size();
         const vcrypt::Result fetched = aheadCovers(offset, length)
             ? adoptAhead()
-            : fetch(offset, std::max(length, std::min(readAheadBytes, total - offset)));
+            : fetch(offset, std::max(length, std::min(jumpBytes, total - offset)));
         if (!fetched.ok())
             return fetched;
+        windowsInOrder = inOrder ? windowsInOrder + 1 : 0;
     }
     std::memcpy(out, window.constData() + (offset - windowStart), size_t(length));
     readAheadFrom(offset + length);
@@ -189,13 +195,15 @@ bool HttpRangeSource::aheadCovers(qint64 offset, qint64 length) const
 void HttpRangeSource::readAheadFrom(qint64 offset)
 {
     // Once the reader is past the middle of what it has, the next part is
-    // asked for, so that it is on its way while the reader plays on.
+    // asked for, so that it is on its way while the reader plays on. A
+    // player opening a file jumps about (to an index at its end, say):
+    // nothing is asked for ahead until it has read on in order twice.
     const qint64 windowEnd = windowStart + window.size();
-    if (ahead || windowEnd >= total || offset < windowStart + window.size() / 2)
+    if (ahead || windowsInOrder < 2 || windowEnd >= total || offset < windowStart + window.size() / 2)
         return;
     auto exchange = std::make_shared<Exchange>();
     exchange->offset = windowEnd;
-    exchange->length = std::min(readAheadBytes, total - windowEnd);
+    exchange->length = std::min(aheadBytes, total - windowEnd);
     exchange->expectedTotal = total;
     {
         QMutexLocker lock(&mutex);
@@ -214,6 +222,7 @@ vcrypt::Result HttpRangeSource::adoptAhead()
         exchange = std::move(ahead);
         current = exchange;
     }
+    aheadBytes = std::min(2 * aheadBytes, maxAheadBytes);
     return await(exchange);
 }
 
@@ -229,6 +238,7 @@ vcrypt::Result HttpRangeSource::fetch(qint64 offset, qint64 length)
 {
     // A read elsewhere (a seek) no longer wants what was asked for ahead.
     dropAhead();
+    aheadBytes = jumpBytes;
     auto exchange = std::make_shared<Exchange>();
     exchange->offset = offset;
     exchange->length = length;

@@ -14,9 +14,9 @@ class QNetworkAccessManager;
 // The bytes of a file on a web server, read with HTTP range requests over
 // one kept-alive connection. Each read fetches a few chunk records ahead in
 // the reading direction and keeps them, so that a read of a chunk and then
-// of its tag is one request; halfway through them the next few are asked
-// for in the background. At most two such windows are held; nothing is
-// written to disk.
+// of its tag is one request; halfway through them the next ones are asked
+// for in the background. At most two such windows, of at most four chunk
+// records each, are held; nothing is written to disk.
 //
 // The network runs on a thread of its own. A read waits for its answer: on
 // a media thread by blocking, on the application thread in a local event
@@ -82,4 +82,8 @@ private:
     std::shared_ptr<Exchange> current;
     // The exchange of the part after the window, asked for ahead.
     std::shared_ptr<Exchange> ahead;
+    // How much the next exchange ahead asks for; it grows while reads follow in order.
+    qint64 aheadBytes = vcrypt::chunkRecordSize;
+    // How many windows in a row the reader reached by reading on.
+    int windowsInOrder = 0;
 };
