@@ -46,13 +46,19 @@ QStringList ServerFolders::expand(const QStringList &paths, const Lister &list, 
 {
     QStringList expanded;
     for (const QString &path : paths) {
+        if (!mayBeFolder(path)) {
+            expanded.append(path);
+            continue;
+        }
         webdavlisting::Listing listing;
-        const vcrypt::Result result = mayBeFolder(path) ? list(path, listing) : vcrypt::Result();
-        if (!result.ok() && endsInSlash(path))
+        const vcrypt::Result result = list(path, listing);
+        if (!result.ok() && endsInSlash(path)) {
             failures.append({path, folderTextKey(result.errorKey)});
-        if (!listing.collection) {
-            if (result.ok() || !endsInSlash(path))
-                expanded.append(path);
+            continue;
+        }
+        // A file after all, or a server that lists nothing: playing tells.
+        if (!result.ok() || !listing.collection) {
+            expanded.append(path);
             continue;
         }
         QStringList media;

@@ -20,9 +20,12 @@ int defaultPort(const QString &scheme)
 
 QString serverOf(const QUrl &url)
 {
-    return QStringLiteral("%1://%2:%3")
-        .arg(url.scheme(), url.host(QUrl::FullyEncoded))
-        .arg(url.port(defaultPort(url.scheme())));
+    // Encoded, so that a host name in another script shows as what it is.
+    QUrl server;
+    server.setScheme(url.scheme());
+    server.setHost(url.host());
+    server.setPort(url.port(defaultPort(url.scheme())));
+    return server.toString(QUrl::FullyEncoded);
 }
 
 void answerChallenges(QNetworkAccessManager *network, const QUrl &url, const ServerLogin &login)

@@ -7,6 +7,7 @@
 #include "remotefolder.h"
 #include "remotelocation.h"
 #include "remotetext.h"
+#include "serverlogin.h"
 #include "serverloginstore.h"
 #include "sessionbus.h"
 #include "testmedia.h"
@@ -299,14 +300,16 @@ private slots:
         // A folder of media in mixed case among what is not taken; a
         // protected one; one nobody may read.
         for (const QString &folder : {QStringLiteral("films/sub"), QStringLiteral("private"),
-                                      QStringLiteral("forbidden"), QStringLiteral("noranges/films")})
+                                      QStringLiteral("forbidden"), QStringLiteral("noranges/films"),
+                                      QStringLiteral("nomedia")})
             QVERIFY(QDir(www).mkpath(folder));
         const std::pair<QString, QString> copies[] = {
             {container, QStringLiteral("films/part1.lockclip")}, {clip, QStringLiteral("films/part2.mp4")},
             {clip, QStringLiteral("films/Part3 #x.mkv")},       {clip, QStringLiteral("films/part10.mp4")},
+            {clip, QStringLiteral("films/\u03a9mega.mp4")},
             {clip, QStringLiteral("films/notes.txt")},          {clip, QStringLiteral("films/sub/inner.mp4")},
             {container, QStringLiteral("private/clip.lockclip")}, {clip, QStringLiteral("private/zclip.mp4")},
-            {clip, QStringLiteral("forbidden/a.mp4")}};
+            {clip, QStringLiteral("forbidden/a.mp4")}, {clip, QStringLiteral("nomedia/readme.txt")}};
         for (const auto &[from, to] : copies)
             QVERIFY2(QFile::copy(from, served(to)), qPrintable(to));
     }
@@ -354,6 +357,27 @@ private slots:
         QCOMPARE(remotelocation::shown(text), shown);
         const QString said = QStringLiteral("Cannot open %1 (%2)").arg(text, remotelocation::requestUrl(text).toString());
         QVERIFY(!remotelocation::withoutCredentials(said, remotelocation::requestUrl(text)).contains(QLatin1String("s3cret")));
+    }
+
+    // What a login is kept under and the dialog names: scheme, host and
+    // port, nothing of the user, the path or a host's look-alike letters.
+    void serverNames_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("default port, login and path left out")
+            << QStringLiteral("webdav://ann:s3cret@NAS.local/films/a.mp4") << QStringLiteral("http://nas.local:80");
+        QTest::newRow("own port") << QStringLiteral("webdavs://nas.local:8443/") << QStringLiteral("https://nas.local:8443");
+        QTest::newRow("IPv6") << QStringLiteral("http://[::1]/a.mp4") << QStringLiteral("http://[::1]:80");
+        QTest::newRow("another script") << QStringLiteral("https://b\u00fccher.example/a.mp4")
+                                        << QStringLiteral("https://xn--bcher-kva.example:443");
+    }
+
+    void serverNames()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, server);
+        QCOMPARE(serverlogin::serverOf(remotelocation::requestUrl(location)), server);
     }
 
     // Ranges anywhere in the file, forwards and backwards, and from a second
@@ -614,7 +638,9 @@ private slots:
         QStringList names;
         for (int row = 0; row < model->rowCount(); ++row)
             names << model->index(row, 0).data().toString();
-        QCOMPARE(names, (QStringList{"part1.lockclip", "part2.mp4", "Part3 #x.mkv", "part10.mp4"}));
+        // Ordered by the names as shown, not as the server encodes them.
+        QCOMPARE(names, (QStringList{"part1.lockclip", "part2.mp4", "Part3 #x.mkv", "part10.mp4",
+                                     QStringLiteral("\u03a9mega.mp4")}));
         const QString scheme = QUrl(location).scheme();
         for (const QString &path : w->playlist()->paths())
             QVERIFY2(remotelocation::isRemote(path) && QUrl(path).scheme() == scheme, qPrintable(path));
@@ -625,7 +651,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
     }
 
-    // A folder that cannot be listed adds nothing and says why.
+    // A folder that cannot be listed, or holds no media, adds nothing and says why.
     void serverFolderFailures_data()
     {
         QTest::addColumn<QString>("location");
@@ -638,6 +664,7 @@ private slots:
                                          << QStringLiteral("playlist.folderDenied");
         QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1/films/").arg(freePort())
                                         << QStringLiteral("playlist.folderUnreachable");
+        QTest::newRow("no media") << server.url(QStringLiteral("nomedia/")) << QStringLiteral("playlist.folderEmpty");
     }
 
     void serverFolderFailures()
