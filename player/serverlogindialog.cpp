@@ -50,10 +50,17 @@ ServerLoginDialog::ServerLoginDialog(const QString &server, const TextLookup &te
 
 vcrypt::Result ServerLoginDialog::signIn(const std::function<void()> &beforeAsking)
 {
-    const ServerLogin stored = serverloginstore::load(server);
-    const vcrypt::Result result = attempt(stored);
+    // The store is asked only once the server wants a login: reading it
+    // may prompt to unlock the keyring, which a public server never needs.
+    vcrypt::Result result = attempt(ServerLogin());
     if (!asksForLogin(result))
         return result;
+    const ServerLogin stored = serverloginstore::load(server);
+    if (!stored.isEmpty()) {
+        result = attempt(stored);
+        if (!asksForLogin(result))
+            return result;
+    }
     if (beforeAsking)
         beforeAsking();
     error->setText(stored.isEmpty() ? QString() : text(QStringLiteral("location.loginRefused")));

@@ -28,8 +28,9 @@ public:
     // server is serverlogin::serverOf the request URL.
     ServerLoginDialog(const QString &server, const TextLookup &text, Attempt attempt, QWidget *parent);
 
-    // The attempt with the stored login (or none); when the server asks for
-    // one, the dialog, opening with why when a stored login was refused.
+    // The attempt without a login; when the server asks for one, with the
+    // stored login; when there is none or it is refused, the dialog, opening
+    // with why when a stored login was refused.
     // The outcome of the attempt that ended it; "remote.denied" when
     // cancelled. beforeAsking runs only when the dialog is about to open.
     vcrypt::Result signIn(const std::function<void()> &beforeAsking = {});
