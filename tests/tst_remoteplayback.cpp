@@ -585,15 +585,45 @@ private slots:
         QVERIFY2(far.ok(), qPrintable(far.errorKey));
     }
 
-    // A listing that stalls fails after the timeout.
-    void folderListingStall()
+    // A server that stalls, or answers with what is no listing to read: the
+    // listing fails, reading no more than its cap.
+    void folderListingFaults_data()
     {
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("key");
+        const auto multistatus = [](const QByteArray &body) {
+            return "HTTP/1.1 207 Multi-Status\r\nContent-Type: text/xml\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        };
+        QTest::newRow("no answer") << QByteArray() << QString::fromLatin1(remotetext::timeout);
+        QTest::newRow("not XML") << multistatus("<html>Index of /films/</html>")
+                                 << QString::fromLatin1(remotetext::badAnswer);
+        // A gigabyte told, the cap and more sent, then nothing: only a
+        // listing that stops at the cap fails before the timeout, and not
+        // with it.
+        QTest::newRow("larger than the cap")
+            << "HTTP/1.1 207 Multi-Status\r\nContent-Type: text/xml\r\nContent-Length: 1073741824\r\n\r\n"
+                   "<D:multistatus xmlns:D=\"DAV:\"><!--" + QByteArray(webdavlisting::maxBytes + 65536, 'x')
+            << QString::fromLatin1(remotetext::badAnswer);
+    }
+
+    void folderListingFaults()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, key);
+        QTcpServer fake;
+        QVERIFY(fake.listen(QHostAddress::LocalHost));
+        connect(&fake, &QTcpServer::newConnection, &fake, [&fake, answer] {
+            QTcpSocket *socket = fake.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+                socket->readAll();
+                socket->write(answer);
+            });
+        });
         webdavlisting::Listing listing;
         const vcrypt::Result result = remotefolder::list(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/films/").arg(silent.serverPort())), {}, listing, 500);
-        QCOMPARE(result.errorKey, QString::fromLatin1(remotetext::timeout));
+            QUrl(QStringLiteral("http://127.0.0.1:%1/films/").arg(fake.serverPort())), {}, listing, 1000);
+        QCOMPARE(result.errorKey, key);
     }
 
     // A server folder joins the playlist as a local one does: its media in
