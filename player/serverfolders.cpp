@@ -57,7 +57,8 @@ QStringList ServerFolders::expand(const QStringList &paths, const Lister &list, 
             continue;
         }
         // A file after all, or a server that lists nothing: playing tells.
-        if (!result.ok() || !listing.collection) {
+        // A location ending in a slash is a folder whatever the listing says of it.
+        if (!result.ok() || (!listing.collection && !endsInSlash(path))) {
             expanded.append(path);
             continue;
         }
