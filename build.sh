@@ -12,6 +12,7 @@ build_packages=(cmake ninja-build g++ pkg-config libssl-dev
     libqt6svg6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
     qt6-qpa-plugins libswscale-dev libavformat-dev libavcodec-dev libuchardet-dev gzip)
 test_packages=(ffmpeg openssl python3-cryptography-vectors dbus gnome-keyring nginx-light
+    libnginx-mod-http-dav-ext
     desktop-file-utils appstream shared-mime-info libglib2.0-bin)
 package_packages=(dpkg-dev file lintian)
 fuzz_packages=(clang libclang-rt-dev)

@@ -1,13 +1,10 @@
 #include "passwordstore.h"
 
+#include "keychainjob.h"
 #include "vcrypt.h"
 
 #include <QByteArray>
-#include <QEventLoop>
 #include <QSettings>
-#include <QTimer>
-
-#include <qt6keychain/keychain.h>
 
 namespace {
 
@@ -16,54 +13,6 @@ const QString entryKey = QStringLiteral("defaultPlaybackPassword");
 const QString legacyKey = QStringLiteral("crypto/defaultPlaybackPasswordEncoded");
 const QByteArray legacyPrefix = QByteArrayLiteral("veil1:");
 const char legacyScramble[4] = {'V', 'E', 'I', 'L'};
-QString &serviceName()
-{
-    static QString name = QStringLiteral("Cinevault");
-    return name;
-}
-
-// The store may show an unlock prompt; past this the answer counts as a failure.
-int &jobTimeoutMs()
-{
-    static int timeout = 20000;
-    return timeout;
-}
-
-// Runs a credential store job to its end or the timeout and returns its
-// outcome; a read job's bytes land in readBytes. The job is taken over: it is
-// deleted here, or, after a timeout, by itself whenever it does finish.
-// The store's jobs run one at a time, each once the one before has
-// finished: a job left waiting would hold back every later one, so a job
-// that times out is finished here, with a failure, and the next request
-// reaches the store again.
-QKeychain::Error runJob(QKeychain::Job *job, QByteArray *readBytes = nullptr)
-{
-    job->setAutoDelete(false);
-    job->setKey(entryKey);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(jobTimeoutMs(), &loop, &QEventLoop::quit);
-    job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished) {
-        QObject::disconnect(job, nullptr, &loop, nullptr);
-        job->emitFinishedWithError(QKeychain::OtherError, QStringLiteral("No answer from the credential store"));
-        // Its late answer, if any, finishes it once more: then it goes.
-        job->setAutoDelete(true);
-        return QKeychain::OtherError;
-    }
-    const QKeychain::Error error = job->error();
-    if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job); read && readBytes
-        && error == QKeychain::NoError)
-        *readBytes = read->binaryData();
-    delete job;
-    return error;
-}
 
 void unscramble(QByteArray &bytes)
 {
@@ -91,25 +40,25 @@ std::optional<vcrypt::Passphrase> loadLegacy(const QSettings *settings)
 
 void PasswordStore::setService(const QString &name)
 {
-    serviceName() = name;
+    keychainjob::setService(name);
 }
 
 void PasswordStore::setTimeout(int milliseconds)
 {
-    jobTimeoutMs() = milliseconds;
+    keychainjob::setTimeout(milliseconds);
 }
 
 bool PasswordStore::save(QSettings *settings, const vcrypt::Passphrase &password)
 {
     QKeychain::Error error;
     if (password.isEmpty()) {
-        error = runJob(new QKeychain::DeletePasswordJob(serviceName()));
+        error = keychainjob::run(new QKeychain::DeletePasswordJob(keychainjob::service()), entryKey);
         if (error == QKeychain::EntryNotFound)
             error = QKeychain::NoError;
     } else {
-        auto *job = new QKeychain::WritePasswordJob(serviceName());
+        auto *job = new QKeychain::WritePasswordJob(keychainjob::service());
         job->setTextData(password.text());
-        error = runJob(job);
+        error = keychainjob::run(job, entryKey);
     }
     if (error != QKeychain::NoError)
         return false;
@@ -121,7 +70,7 @@ bool PasswordStore::save(QSettings *settings, const vcrypt::Passphrase &password
 std::optional<vcrypt::Passphrase> PasswordStore::load(QSettings *settings)
 {
     QByteArray bytes;
-    const QKeychain::Error error = runJob(new QKeychain::ReadPasswordJob(serviceName()), &bytes);
+    const QKeychain::Error error = keychainjob::run(new QKeychain::ReadPasswordJob(keychainjob::service()), entryKey, &bytes);
     if (error == QKeychain::EntryNotFound)
         return loadLegacy(settings);
     std::optional<vcrypt::Passphrase> password = vcrypt::decodePassphrase(bytes);

@@ -30,6 +30,10 @@ class SpeedMenu;
 class ResumePositions;
 class VideoCanvas;
 class WindowOutline;
+struct ServerLogin;
+namespace webdavlisting {
+struct Listing;
+}
 class QAction;
 class QFrame;
 class QGraphicsOpacityEffect;
@@ -106,6 +110,12 @@ public:
     bool loadRemoteEntry(const QString &location);
     // Asks for a location on a server, which joins the playlist and plays.
     void openLocation();
+    // Makes a request to the location's server with the login kept for it,
+    // asking for one when the server wants it (ServerLoginDialog).
+    vcrypt::Result signInTo(const QString &location,
+                            const std::function<vcrypt::Result(const ServerLogin &login)> &attempt);
+    // Lists a server folder for ServerFolders, signed in.
+    vcrypt::Result listServerFolder(const QString &location, webdavlisting::Listing &listing);
 
     // --- subtitles (playerwindow_subtitles.cpp)
     // "Add subtitle file…": a file dialog, then the file chosen shows.

@@ -8,6 +8,7 @@
 #include "playlistmodel.h"
 #include "remotelocation.h"
 #include "resumepositions.h"
+#include "serverfolders.h"
 #include "subtitles.h"
 #include "videocanvas.h"
 #include "widgettext.h"
@@ -29,8 +30,18 @@ void PlayerWindow::openFiles(const QStringList &paths, bool append)
         return;
 
     QStringList emptyFolders;
-    const PlaylistModel::Addition added =
-        playlistModel->addFiles(PlaylistModel::expandFolders(paths, emptyFolders), append);
+    QList<ServerFolders::Failure> unlisted;
+    QStringList files;
+    {
+        // Listing a server folder waits for the server, and may ask for a login.
+        const auto job = beginPlaylistJob();
+        const auto list = [this](const QString &location, webdavlisting::Listing &listing) {
+            return listServerFolder(location, listing);
+        };
+        files = PlaylistModel::expandFolders(ServerFolders::expand(paths, list, emptyFolders, unlisted),
+                                             emptyFolders);
+    }
+    const PlaylistModel::Addition added = playlistModel->addFiles(files, append);
     if (!append && added.firstRow >= 0)
         playIndex(0, -1);
     else if (added.firstRow >= 0 && playlistModel->currentRow() == -1)
@@ -43,9 +54,14 @@ void PlayerWindow::openFiles(const QStringList &paths, bool append)
         noticeTimer.start();
     }
     // Said after any playback has started, which would hide it again.
-    if (!emptyFolders.isEmpty()) {
-        const QString folder = QDir::toNativeSeparators(emptyFolders.first());
-        showStatusText(text(QStringLiteral("playlist.folderEmpty")).arg(displayName(folder)));
+    if (!unlisted.isEmpty()) {
+        const ServerFolders::Failure &failure = unlisted.first();
+        showStatusText(text(failure.textKey).arg(displayName(remotelocation::shown(failure.location))));
+    } else if (!emptyFolders.isEmpty()) {
+        const QString folder = emptyFolders.first();
+        const QString shown = remotelocation::isRemote(folder) ? remotelocation::shown(folder)
+                                                               : QDir::toNativeSeparators(folder);
+        showStatusText(text(QStringLiteral("playlist.folderEmpty")).arg(displayName(shown)));
     }
 }
 

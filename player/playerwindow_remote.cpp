@@ -6,14 +6,22 @@
 #include "openlocationdialog.h"
 #include "playback.h"
 #include "playlistmodel.h"
+#include "remotefolder.h"
 #include "remotelocation.h"
+#include "serverlogindialog.h"
 
 bool PlayerWindow::loadRemoteEntry(const QString &location)
 {
     // The first answer holds a container's whole header.
-    vcrypt::Result opened;
-    const std::unique_ptr<HttpRangeSource> source =
-        HttpRangeSource::open(remotelocation::requestUrl(location), vcrypt::headerSize, opened);
+    std::unique_ptr<HttpRangeSource> source;
+    ServerLogin login;
+    const vcrypt::Result opened = signInTo(location, [&](const ServerLogin &tried) {
+        vcrypt::Result result;
+        source = HttpRangeSource::open(remotelocation::requestUrl(location), vcrypt::headerSize, result,
+                                       HttpRangeSource::defaultTimeoutMs, tried);
+        login = tried;
+        return result;
+    });
     if (!source) {
         nowPlaying->fail(errortext::playbackTextKey(opened.errorKey));
         return false;
@@ -21,7 +29,8 @@ bool PlayerWindow::loadRemoteEntry(const QString &location)
     const bool container = source->firstBytes().startsWith(QByteArray(vcrypt::magic, vcrypt::magicSize));
     playlistModel->setContainer(playlistModel->currentRow(), container);
     if (!container) {
-        nowPlaying->playUrl(remotelocation::mediaUrl(location));
+        // The backend makes its own requests: it takes the login as a URL's own.
+        nowPlaying->playUrl(serverlogin::withLogin(remotelocation::mediaUrl(location), login));
         return true;
     }
     const auto unlockRemote = [&source](EncryptedDevice &device, const vcrypt::Passphrase &passphrase) {
@@ -43,4 +52,21 @@ void PlayerWindow::openLocation()
         location = dialog.location();
     }
     addAndPlay({location});
+}
+
+vcrypt::Result PlayerWindow::signInTo(const QString &location,
+                                      const std::function<vcrypt::Result(const ServerLogin &login)> &attempt)
+{
+    // Held only while the dialog is open; a kept login leaves the controls be.
+    std::optional<ModalHold> hold;
+    ServerLoginDialog dialog(serverlogin::serverOf(remotelocation::requestUrl(location)),
+                             [this](const QString &key) { return text(key); }, attempt, this);
+    return dialog.signIn([&] { hold.emplace(this); });
+}
+
+vcrypt::Result PlayerWindow::listServerFolder(const QString &location, webdavlisting::Listing &listing)
+{
+    return signInTo(location, [&](const ServerLogin &login) {
+        return remotefolder::list(remotelocation::requestUrl(location), login, listing);
+    });
 }

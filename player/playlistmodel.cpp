@@ -49,8 +49,12 @@ void sortNaturally(QStringList &paths)
     QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(paths.begin(), paths.end(), [&collator](const QString &a, const QString &b) {
-        const int order = collator.compare(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+    // A location's name is compared decoded, as it is shown.
+    const auto nameOf = [](const QString &path) {
+        return remotelocation::isRemote(path) ? remotelocation::fileName(path) : QFileInfo(path).fileName();
+    };
+    std::sort(paths.begin(), paths.end(), [&collator, &nameOf](const QString &a, const QString &b) {
+        const int order = collator.compare(nameOf(a), nameOf(b));
         return order != 0 ? order < 0 : a < b;
     });
 }

@@ -1,5 +1,6 @@
 #include "httprangesource.h"
 
+#include "networkfailure.h"
 #include "remotetext.h"
 
 #include <QCoreApplication>
@@ -37,39 +38,10 @@ const char *statusError(int status)
         return nullptr;
     case 200:
         return remotetext::rangeIgnored;
-    case 401:
-    case 403:
-        return remotetext::denied;
-    case 404:
-    case 410:
-        return remotetext::notFound;
     case 416:
         return remotetext::changed;
     default:
-        return remotetext::badAnswer;
-    }
-}
-
-const char *networkError(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::SslHandshakeFailedError:
-        return remotetext::tls;
-    case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::ContentGoneError:
-        return remotetext::notFound;
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::AuthenticationRequiredError:
-        return remotetext::denied;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-        return remotetext::unreachable;
-    default:
-        return remotetext::badAnswer;
+        return networkfailure::keyOfStatus(status, remotetext::badAnswer);
     }
 }
 
@@ -111,9 +83,10 @@ struct HttpRangeSource::Exchange
     }
 };
 
-HttpRangeSource::HttpRangeSource(const QUrl &source, int timeout)
-    : url(source), timeoutMs(timeout), thread(new QThread), network(new QNetworkAccessManager)
+HttpRangeSource::HttpRangeSource(const QUrl &source, int timeout, const ServerLogin &credentials)
+    : url(source), timeoutMs(timeout), login(credentials), thread(new QThread), network(new QNetworkAccessManager)
 {
+    serverlogin::answerChallenges(network, url, login);
     thread->setObjectName(QStringLiteral("httpRangeSource"));
     network->moveToThread(thread);
     // Deleted on its own thread, once that stops.
@@ -131,9 +104,9 @@ HttpRangeSource::~HttpRangeSource()
 }
 
 std::unique_ptr<HttpRangeSource> HttpRangeSource::open(const QUrl &url, qint64 firstLength, vcrypt::Result &result,
-                                                       int timeoutMs)
+                                                       int timeoutMs, const ServerLogin &login)
 {
-    std::unique_ptr<HttpRangeSource> source(new HttpRangeSource(url, timeoutMs));
+    std::unique_ptr<HttpRangeSource> source(new HttpRangeSource(url, timeoutMs, login));
     result = source->fetch(0, firstLength);
     if (!result.ok())
         return nullptr;
@@ -143,7 +116,7 @@ std::unique_ptr<HttpRangeSource> HttpRangeSource::open(const QUrl &url, qint64 f
 
 std::unique_ptr<vcrypt::ByteSource> HttpRangeSource::reopen() const
 {
-    std::unique_ptr<HttpRangeSource> source(new HttpRangeSource(url, timeoutMs));
+    std::unique_ptr<HttpRangeSource> source(new HttpRangeSource(url, timeoutMs, login));
     source->total = total;
     source->first = first;
     source->window = first;
@@ -354,7 +327,7 @@ void HttpRangeSource::startFetch(const std::shared_ptr<Exchange> &exchange)
         QObject::connect(reply, &QNetworkReply::finished, reply, [exchange, reply, checkHeaders] {
             reply->deleteLater();
             if (reply->error() != QNetworkReply::NoError) {
-                exchange->finish(failure(networkError(reply->error())));
+                exchange->finish(failure(networkfailure::keyOf(reply->error())));
                 return;
             }
             checkHeaders();

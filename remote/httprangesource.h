@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bytesource.h"
+#include "serverlogin.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -27,7 +28,9 @@ class QNetworkAccessManager;
 // the length its first answer gave. Otherwise the read fails with the
 // catalogue key of what went wrong ("remote." keys): a server that ignores
 // ranges, a file that changed length, a file gone, a refused access, a
-// failed TLS handshake, no answer in time.
+// failed TLS handshake, no answer in time. A server that asks for a login
+// the source was not given, or refuses the one it was, fails it with
+// "remote.credentials".
 class HttpRangeSource : public vcrypt::ByteSource
 {
 public:
@@ -38,8 +41,11 @@ public:
 
     // url is http or https. The first answer, of at most firstLength bytes
     // from the start, gives the length of the file and its first bytes.
+    // login answers the server's requests for credentials, on every read
+    // and in every reopened source, but never another server's.
     static std::unique_ptr<HttpRangeSource> open(const QUrl &url, qint64 firstLength, vcrypt::Result &result,
-                                                 int timeoutMs = defaultTimeoutMs);
+                                                 int timeoutMs = defaultTimeoutMs,
+                                                 const ServerLogin &login = ServerLogin());
     ~HttpRangeSource() override;
 
     qint64 size() const override { return total; }
@@ -52,7 +58,7 @@ public:
 
 private:
     struct Exchange;
-    HttpRangeSource(const QUrl &url, int timeoutMs);
+    HttpRangeSource(const QUrl &url, int timeoutMs, const ServerLogin &login);
     // Fetches [offset, offset + length) into window, checking the answer.
     vcrypt::Result fetch(qint64 offset, qint64 length);
     void startFetch(const std::shared_ptr<Exchange> &exchange);
@@ -68,6 +74,7 @@ private:
 
     QUrl url;
     int timeoutMs;
+    ServerLogin login;
     QThread *thread;
     QNetworkAccessManager *network;
     // -1 until the first answer tells the length.

@@ -8,6 +8,7 @@
 #include "passphrasedialog.h"
 #include "passphrasememory.h"
 #include "passwordstore.h"
+#include "serverlogindialog.h"
 #include "sessionbus.h"
 #include "settingsdialog.h"
 #include "strengthline.h"
@@ -308,6 +309,7 @@ private slots:
         QTest::newRow("new passphrase") << "new passphrase";
         QTest::newRow("weak passphrase question") << "weak passphrase question";
         QTest::newRow("settings") << "settings";
+        QTest::newRow("server login") << "server login";
     }
 
     void everyDialogHasTheLook()
@@ -333,6 +335,8 @@ private slots:
             NewPassphraseDialog(keys, &parent).ask();
         else if (dialog == QLatin1String("weak passphrase question"))
             confirmWeakPassphrase(estimatePassphraseStrength(QStringLiteral("abcd")), keys, &parent);
+        else if (dialog == QLatin1String("server login"))
+            ServerLoginDialog(QStringLiteral("https://nas.local:443"), keys, {}, &parent).exec();
         else
             SettingsDialog(SettingsDialog::BasicPage, {}, {}, &store, keys, {}, &parent).exec();
         QCOMPARE(styleSheet, reference.styleSheet());

@@ -5,8 +5,11 @@
 #include "playerwindow.h"
 #include "playlistmodel.h"
 #include "playlistroles.h"
+#include "remotefolder.h"
 #include "remotelocation.h"
 #include "remotetext.h"
+#include "serverlogin.h"
+#include "serverloginstore.h"
 #include "sessionbus.h"
 #include "testmedia.h"
 #include "testsettings.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMediaPlayer>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -39,39 +43,62 @@ quint16 freePort()
     return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
 }
 
+// The WebDAV listing module of Debian's nginx, loaded by the test's configuration.
+const QString davModule = QStringLiteral("/usr/lib/nginx/modules/ngx_http_dav_ext_module.so");
+
 // nginx on 127.0.0.1 serving a folder, one process in the foreground. Under
-// /noranges/ it ignores ranges and answers every request with the whole file.
+// /noranges/ it ignores ranges and answers every request with the whole
+// file; it lists folders with WebDAV (PROPFIND) but there and under
+// /forbidden/, which refuses everything. /private/ takes only the login of
+// its htpasswd file, as does /private/ on a second port, where /elsewhere/
+// on the first redirects.
 class LoopbackServer
 {
 public:
     ~LoopbackServer() { stop(); }
 
     // Empty on success, else why the server could not start.
-    QString start(const QString &binary, const QString &folder)
+    QString start(const QString &binary, const QString &folder, const QByteArray &htpasswd)
     {
         port = freePort();
+        otherPort = freePort();
         const QString config = QDir(folder).filePath(QStringLiteral("nginx.conf"));
         const QString root = QDir(folder).filePath(QStringLiteral("www"));
+        const QString passwords = QDir(folder).filePath(QStringLiteral("htpasswd"));
         QString temp;
         for (const char *kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
             temp += QStringLiteral("%1_temp_path %2/%1;\n").arg(QLatin1String(kind), folder);
-        const QByteArray text = QStringLiteral("master_process off;\n"
+        const QString login = QStringLiteral("auth_basic \"Films\"; auth_basic_user_file %1;").arg(passwords);
+        const QString dav = QStringLiteral("dav_ext_methods PROPFIND OPTIONS;");
+        const QByteArray text = QStringLiteral("load_module %1;\n"
+                                               "master_process off;\n"
                                                "events { worker_connections 64; }\n"
                                                "http {\n"
                                                "access_log off;\n"
                                                "default_type application/octet-stream;\n"
-                                               "%1"
+                                               "%2"
                                                "server {\n"
-                                               "listen 127.0.0.1:%2;\n"
-                                               "root %3;\n"
+                                               "listen 127.0.0.1:%3;\n"
+                                               "root %4;\n"
+                                               "location / { %5 }\n"
                                                "location /noranges/ { max_ranges 0; }\n"
+                                               "location /forbidden/ { deny all; %5 }\n"
+                                               "location /private/ { %5 %6 }\n"
+                                               "location /elsewhere/ { rewrite ^/elsewhere/(.*)$ http://127.0.0.1:%7/private/$1 redirect; }\n"
+                                               "}\n"
+                                               "server {\n"
+                                               "listen 127.0.0.1:%7;\n"
+                                               "root %4;\n"
+                                               "location /private/ { %5 %6 }\n"
                                                "}\n"
                                                "}\n")
-                                    .arg(temp)
+                                    .arg(davModule, temp)
                                     .arg(port)
-                                    .arg(root)
+                                    .arg(root, dav, login)
+                                    .arg(otherPort)
                                     .toUtf8();
-        if (!QDir(folder).mkpath(QStringLiteral("www/noranges")) || !writeFile(config, text))
+        if (!QDir(folder).mkpath(QStringLiteral("www/noranges")) || !writeFile(config, text)
+            || !writeFile(passwords, htpasswd))
             return QStringLiteral("cannot write the server's configuration");
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(binary, {QStringLiteral("-p"), folder, QStringLiteral("-c"), config, QStringLiteral("-g"),
@@ -97,8 +124,11 @@ public:
     }
 
     QString url(const QString &name) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(name); }
+    // What a login for the first port is kept under.
+    QString server() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
 
     quint16 port = 0;
+    quint16 otherPort = 0;
 
 private:
     QProcess process;
@@ -122,11 +152,59 @@ private:
     }};
 };
 
+const ServerLogin goodLogin{QStringLiteral("ann"), QStringLiteral("s3cret")};
+
+// Answers each server login dialog that opens while it lives: types the
+// logins in turn, pressing OK after each, and cancels once they run out.
+// Notes what the dialog named and said.
+class LoginAnswer
+{
+public:
+    explicit LoginAnswer(QList<ServerLogin> logins = {})
+        : logins(std::move(logins))
+    {
+    }
+
+    int dialogs = 0;
+    QStringList servers;
+    // The error line as the dialog opened, then after each refused login.
+    QStringList said;
+
+private:
+    QList<ServerLogin> logins;
+    ModalWatcher watcher{[this](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog || dialog->objectName() != QLatin1String("serverLoginDialog"))
+            return false;
+        ++dialogs;
+        servers << dialog->findChild<QLabel *>(QStringLiteral("loginServer"))->text();
+        const auto *error = dialog->findChild<QLabel *>(QStringLiteral("loginError"));
+        said << error->text();
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        for (const ServerLogin &login : std::as_const(logins)) {
+            auto *user = dialog->findChild<QLineEdit *>(QStringLiteral("loginUser"));
+            user->clear();
+            QTest::keyClicks(user, login.user);
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("loginPassword")), login.password);
+            buttons->button(QDialogButtonBox::Ok)->click();
+            if (!dialog->isVisible())
+                return true;
+            said << error->text();
+        }
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        return true;
+    }};
+};
+
 enum class Change { None, Replaced, Altered, Removed };
+// How a location reaches the playlist.
+enum class Route { CommandLine, Drop, OpenLocation };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Route)
+Q_DECLARE_METATYPE(ServerLogin)
 
 class RemotePlaybackTest : public QObject
 {
@@ -198,12 +276,19 @@ private slots:
             QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
         if (nginx.isEmpty())
             QSKIP("nginx is not installed (build.sh installs it with the test packages)");
+        if (!QFileInfo::exists(davModule))
+            QSKIP("nginx's WebDAV module is not installed (build.sh installs libnginx-mod-http-dav-ext)");
         if (!hasSessionBus())
             QSKIP(noSessionBusReason);
         QVERIFY(dir.isValid());
         PasswordStore::setService(QStringLiteral("CinevaultTests"));
         www = dir.filePath(QStringLiteral("www"));
-        QCOMPARE(server.start(nginx, dir.path()), QString());
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-apr1"), goodLogin.password});
+        QVERIFY(openssl.waitForFinished());
+        const QByteArray hash = openssl.readAllStandardOutput().trimmed();
+        QVERIFY(hash.startsWith("$apr1$"));
+        QCOMPARE(server.start(nginx, dir.path(), goodLogin.user.toUtf8() + ':' + hash + '\n'), QString());
 
         // More chunks than the device and the source keep, so that a seek
         // reads anew from the server.
@@ -212,6 +297,22 @@ private slots:
         QVERIFY2(QFileInfo(clip).size() > 10 * vcrypt::chunkSize, qPrintable(QString::number(QFileInfo(clip).size())));
         container = fixtures::sealInto(clip, www, QStringLiteral("clip.lockclip"));
         QVERIFY(!container.isEmpty());
+
+        // A folder of media in mixed case among what is not taken; a
+        // protected one; one nobody may read.
+        for (const QString &folder : {QStringLiteral("films/sub"), QStringLiteral("private"),
+                                      QStringLiteral("forbidden"), QStringLiteral("noranges/films"),
+                                      QStringLiteral("nomedia")})
+            QVERIFY(QDir(www).mkpath(folder));
+        const std::pair<QString, QString> copies[] = {
+            {container, QStringLiteral("films/part1.lockclip")}, {clip, QStringLiteral("films/part2.mp4")},
+            {clip, QStringLiteral("films/Part3 #x.mkv")},       {clip, QStringLiteral("films/part10.mp4")},
+            {clip, QStringLiteral("films/\u03a9mega.mp4")},
+            {clip, QStringLiteral("films/notes.txt")},          {clip, QStringLiteral("films/sub/inner.mp4")},
+            {container, QStringLiteral("private/clip.lockclip")}, {clip, QStringLiteral("private/zclip.mp4")},
+            {clip, QStringLiteral("forbidden/a.mp4")}, {clip, QStringLiteral("nomedia/readme.txt")}};
+        for (const auto &[from, to] : copies)
+            QVERIFY2(QFile::copy(from, served(to)), qPrintable(to));
     }
 
     void cleanup()
@@ -257,6 +358,27 @@ private slots:
         QCOMPARE(remotelocation::shown(text), shown);
         const QString said = QStringLiteral("Cannot open %1 (%2)").arg(text, remotelocation::requestUrl(text).toString());
         QVERIFY(!remotelocation::withoutCredentials(said, remotelocation::requestUrl(text)).contains(QLatin1String("s3cret")));
+    }
+
+    // What a login is kept under and the dialog names: scheme, host and
+    // port, nothing of the user, the path or a host's look-alike letters.
+    void serverNames_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("default port, login and path left out")
+            << QStringLiteral("webdav://ann:s3cret@NAS.local/films/a.mp4") << QStringLiteral("http://nas.local:80");
+        QTest::newRow("own port") << QStringLiteral("webdavs://nas.local:8443/") << QStringLiteral("https://nas.local:8443");
+        QTest::newRow("IPv6") << QStringLiteral("http://[::1]/a.mp4") << QStringLiteral("http://[::1]:80");
+        QTest::newRow("another script") << QStringLiteral("https://b\u00fccher.example/a.mp4")
+                                        << QStringLiteral("https://xn--bcher-kva.example:443");
+    }
+
+    void serverNames()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, server);
+        QCOMPARE(serverlogin::serverOf(remotelocation::requestUrl(location)), server);
     }
 
     // Ranges anywhere in the file, forwards and backwards, and from a second
@@ -473,6 +595,246 @@ private slots:
         w->openFiles({clip}, true);
         w->playIndex(1, -1);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+    }
+
+    // A login reaches the server it is for, on every read, and no other.
+    void rangeSourceLogin_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<ServerLogin>("login");
+        QTest::addColumn<QString>("key");
+        const QString protectedFile = server.url(QStringLiteral("private/clip.lockclip"));
+        const QString credentials = QString::fromLatin1(remotetext::credentials);
+        QTest::newRow("taken") << protectedFile << goodLogin << QString();
+        QTest::newRow("none") << protectedFile << ServerLogin() << credentials;
+        QTest::newRow("refused") << protectedFile << ServerLogin{goodLogin.user, QStringLiteral("wrong")} << credentials;
+        QTest::newRow("the URL's own") << QString(protectedFile).replace(QStringLiteral("//"), QStringLiteral("//ann:s3cret@"))
+                                      << ServerLogin() << QString();
+        QTest::newRow("the other server takes it asked directly")
+            << QStringLiteral("http://127.0.0.1:%1/private/clip.lockclip").arg(server.otherPort) << goodLogin << QString();
+        QTest::newRow("redirected to the other server, which never gets it")
+            << server.url(QStringLiteral("elsewhere/clip.lockclip")) << goodLogin << credentials;
+    }
+
+    void rangeSourceLogin()
+    {
+        QFETCH(QString, url);
+        QFETCH(ServerLogin, login);
+        QFETCH(QString, key);
+        vcrypt::Result result;
+        const auto source = HttpRangeSource::open(QUrl(url), 4096, result, HttpRangeSource::defaultTimeoutMs, login);
+        QCOMPARE(result.errorKey, key);
+        if (!source)
+            return;
+        const std::unique_ptr<vcrypt::ByteSource> reopened = source->reopen();
+        QByteArray read(1000, Qt::Uninitialized);
+        const vcrypt::Result far = reopened->readAt(source->size() - read.size(), read.data(), read.size());
+        QVERIFY2(far.ok(), qPrintable(far.errorKey));
+    }
+
+    // A server that stalls, or answers with what is no listing to read: the
+    // listing fails, reading no more than its cap.
+    void folderListingFaults_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("key");
+        const auto multistatus = [](const QByteArray &body) {
+            return "HTTP/1.1 207 Multi-Status\r\nContent-Type: text/xml\r\nContent-Length: "
+                + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        };
+        QTest::newRow("no answer") << QByteArray() << QString::fromLatin1(remotetext::timeout);
+        QTest::newRow("not XML") << multistatus("<html>Index of /films/</html>")
+                                 << QString::fromLatin1(remotetext::badAnswer);
+        // A gigabyte told, the cap and more sent, then nothing: only a
+        // listing that stops at the cap fails before the timeout, and not
+        // with it.
+        QTest::newRow("larger than the cap")
+            << "HTTP/1.1 207 Multi-Status\r\nContent-Type: text/xml\r\nContent-Length: 1073741824\r\n\r\n"
+                   "<D:multistatus xmlns:D=\"DAV:\"><!--" + QByteArray(webdavlisting::maxBytes + 65536, 'x')
+            << QString::fromLatin1(remotetext::badAnswer);
+    }
+
+    void folderListingFaults()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, key);
+        QTcpServer fake;
+        QVERIFY(fake.listen(QHostAddress::LocalHost));
+        connect(&fake, &QTcpServer::newConnection, &fake, [&fake, answer] {
+            QTcpSocket *socket = fake.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+                socket->readAll();
+                socket->write(answer);
+            });
+        });
+        webdavlisting::Listing listing;
+        const vcrypt::Result result = remotefolder::list(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/films/").arg(fake.serverPort())), {}, listing, 1000);
+        QCOMPARE(result.errorKey, key);
+    }
+
+    // A server folder joins the playlist as a local one does: its media in
+    // natural order, each an entry of its own; the first plays.
+    void serverFolderAddsMedia_data()
+    {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("command line") << Route::CommandLine << server.url(QStringLiteral("films/"));
+        QTest::newRow("drop, a collection without a slash") << Route::Drop << server.url(QStringLiteral("films"));
+        QTest::newRow("open location, webdav")
+            << Route::OpenLocation << QStringLiteral("webdav://127.0.0.1:%1/films/").arg(server.port);
+    }
+
+    void serverFolderAddsMedia()
+    {
+        QFETCH(Route, route);
+        QFETCH(QString, location);
+        PlayerWindow *w = openWindow();
+        PassphraseAnswer answer;
+        const ModalWatcher typeLocation([&](QWidget *modal) {
+            if (modal->objectName() != QLatin1String("openLocationDialog"))
+                return false;
+            modal->findChild<QLineEdit *>(QStringLiteral("location"))->setText(location);
+            modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            return true;
+        });
+        QMimeData mime;
+        switch (route) {
+        case Route::CommandLine:
+            w->openFiles({location}, false);
+            break;
+        case Route::Drop:
+            mime.setUrls({QUrl(location)});
+            QVERIFY(w->dropFiles(&mime, parts(*w).videoSurface()->mapToGlobal(parts(*w).videoSurface()->rect().center())));
+            break;
+        case Route::OpenLocation:
+            parts(*w).openLocationAction()->trigger();
+            break;
+        }
+        const QAbstractItemModel *model = parts(*w).playlistView()->model();
+        QStringList names;
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << model->index(row, 0).data().toString();
+        // Ordered by the names as shown, not as the server encodes them.
+        QCOMPARE(names, (QStringList{"part1.lockclip", "part2.mp4", "Part3 #x.mkv", "part10.mp4",
+                                     QStringLiteral("\u03a9mega.mp4")}));
+        const QString scheme = QUrl(location).scheme();
+        for (const QString &path : w->playlist()->paths())
+            QVERIFY2(remotelocation::isRemote(path) && QUrl(path).scheme() == scheme, qPrintable(path));
+        QCOMPARE(answer.dialogs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+        // The name with a space and a hash is one entry, that plays.
+        w->playIndex(2, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+    }
+
+    // A folder that cannot be listed, or holds no media, adds nothing and says why.
+    void serverFolderFailures_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("not WebDAV") << server.url(QStringLiteral("noranges/films/"))
+                                    << QStringLiteral("playlist.folderNotWebDav");
+        QTest::newRow("missing") << server.url(QStringLiteral("gone/")) << QStringLiteral("playlist.folderNotFound");
+        QTest::newRow("forbidden") << server.url(QStringLiteral("forbidden/")) << QStringLiteral("playlist.folderDenied");
+        QTest::newRow("login cancelled") << server.url(QStringLiteral("private/"))
+                                         << QStringLiteral("playlist.folderDenied");
+        QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1/films/").arg(freePort())
+                                        << QStringLiteral("playlist.folderUnreachable");
+        QTest::newRow("no media") << server.url(QStringLiteral("nomedia/")) << QStringLiteral("playlist.folderEmpty");
+    }
+
+    void serverFolderFailures()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, key);
+        QVERIFY(serverloginstore::save(server.server(), {}));
+        PlayerWindow *w = openWindow();
+        const LoginAnswer cancel;
+        w->openFiles({location}, false);
+        QCOMPARE(w->playlist()->rowCount(), 0);
+        QTRY_VERIFY(!parts(*w).status()->isHidden());
+        QCOMPARE(parts(*w).status()->text(), w->text(key).arg(location));
+        QVERIFY(!w->text(key).startsWith(QLatin1String("playlist.")));
+    }
+
+    // A protected container asks for the login once: it is kept in the
+    // credential store, never in the settings or the session, and serves
+    // the next window without asking.
+    void loginAskedOnceAndKept()
+    {
+        QVERIFY(serverloginstore::save(server.server(), {}));
+        const QString location = server.url(QStringLiteral("private/clip.lockclip"));
+        {
+            PlayerWindow *w = openWindow();
+            const LoginAnswer login({goodLogin});
+            PassphraseAnswer answer;
+            w->openFiles({location}, false);
+            QCOMPARE(login.dialogs, 1);
+            QCOMPARE(login.servers, QStringList{server.server()});
+            QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+            w->close();
+        }
+        const ServerLogin kept = serverloginstore::load(server.server());
+        QCOMPARE(kept.user, goodLogin.user);
+        QCOMPARE(kept.password, goodLogin.password);
+        QFile settings(QDir(dir.path()).filePath(QStringLiteral("settings.ini")));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QByteArray saved = settings.readAll();
+        QVERIFY(saved.contains("private/clip.lockclip"));
+        QVERIFY(!saved.contains(goodLogin.password.toUtf8()));
+
+        PlayerWindow *w = openWindow();
+        const LoginAnswer login;
+        PassphraseAnswer answer;
+        w->openFiles({location}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+        QCOMPARE(login.dialogs, 0);
+    }
+
+    // A kept login the server refuses opens the dialog, saying so; so does
+    // a refused typed one; the login that serves replaces the kept one.
+    void refusedLoginAsksAgain()
+    {
+        QVERIFY(serverloginstore::save(server.server(), {goodLogin.user, QStringLiteral("old")}));
+        PlayerWindow *w = openWindow();
+        const LoginAnswer login({{goodLogin.user, QStringLiteral("typo")}, goodLogin});
+        PassphraseAnswer answer;
+        w->openFiles({server.url(QStringLiteral("private/clip.lockclip"))}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+        QCOMPARE(login.dialogs, 1);
+        const QString refused = w->text(QStringLiteral("location.loginRefused"));
+        QCOMPARE(login.said, (QStringList{refused, refused}));
+        QCOMPARE(serverloginstore::load(server.server()).password, goodLogin.password);
+    }
+
+    // Cancelling the login stops playback with the words for a refused access.
+    void cancelledLoginIsDenied()
+    {
+        QVERIFY(serverloginstore::save(server.server(), {}));
+        PlayerWindow *w = openWindow();
+        const LoginAnswer cancel;
+        w->openFiles({server.url(QStringLiteral("private/clip.lockclip"))}, false);
+        QCOMPARE(cancel.dialogs, 1);
+        const QString denied = QString::fromLatin1(remotetext::denied);
+        QTRY_COMPARE_WITH_TIMEOUT(w->playback()->errorKey(), denied, 30000);
+        QCOMPARE(parts(*w).status()->text(), failureText(w, denied));
+    }
+
+    // A protected folder asks once for listing and playing alike; plain
+    // media in it streams with the login too.
+    void protectedFolderAsksOnce()
+    {
+        QVERIFY(serverloginstore::save(server.server(), {}));
+        PlayerWindow *w = openWindow();
+        const LoginAnswer login({goodLogin});
+        PassphraseAnswer answer;
+        w->openFiles({server.url(QStringLiteral("private/"))}, false);
+        QCOMPARE(w->playlist()->rowCount(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+        w->playIndex(1, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+        QCOMPARE(login.dialogs, 1);
     }
 };
 
