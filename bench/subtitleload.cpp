@@ -65,14 +65,14 @@ int main(int argc, char **argv)
     for (const bool latin1 : {false, true}) {
         const QByteArray file = twoHourFile(latin1);
         std::vector<double> loads;
-        std::optional<SubtitleCues> cues;
+        std::optional<subtitlefile::Contents> read;
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer timer;
             timer.start();
-            cues = subtitlefile::read(file);
+            read = subtitlefile::read(file);
             loads.push_back(timer.nsecsElapsed() / 1e6);
         }
-        if (!cues || cues->size() != cueCount) {
+        if (!read || read->cues.size() != cueCount) {
             std::fprintf(stderr, "the file was not read whole\n");
             return 1;
         }
@@ -81,7 +81,7 @@ int main(int argc, char **argv)
         timer.start();
         qsizetype shown = 0;
         for (qint64 at = 0; at < filmMs; at += 33)
-            shown += cues->textAt(at).size();
+            shown += read->cues.textAt(at).size();
         const double lookupUs = timer.nsecsElapsed() / 1e3 / double(filmMs / 33);
         const double load = median(loads);
         withinTarget = withinTarget && load < 100.0;
