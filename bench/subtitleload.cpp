@@ -1,11 +1,12 @@
 // Load time of a two-hour film's subtitle file (1500 cues of SubRip, in
 // UTF-8 and in Windows-1252), the cost of finding the cue shown at a
-// position, and of drawing it over 1080p frames at 30 a second; the
-// targets are under 100 ms for the load and 2 % of a core for the rest.
-// Not a test.
+// position, and of drawing it over 1080p frames at 30 a second, as plain
+// text and as a styled ASS script through libass; the targets are under
+// 100 ms for the load and 2 % of a core for the rest. Not a test.
 //
 //   QT_QPA_PLATFORM=offscreen cinevault-subtitle-bench [RUNS]
 
+#include "asssubtitlepainter.h"
 #include "subtitlefile.h"
 #include "subtitlepainter.h"
 
@@ -55,6 +56,53 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+QByteArray assTimestamp(qint64 ms)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
+                  ms % 1000 / 10);
+    return QByteArray(text);
+}
+
+// The same film as an ASS script: an outlined, shadowed style, every
+// tenth cue at the top in italics, every cue fading in and out.
+QByteArray twoHourScript()
+{
+    QByteArray script("[Script Info]\nScriptType: v4.00+\nPlayResX: 1920\nPlayResY: 1080\n\n[V4+ Styles]\n"
+                      "Format: Name, Fontname, Fontsize, PrimaryColour, OutlineColour, BackColour, Bold, "
+                      "BorderStyle, Outline, Shadow, Alignment, MarginV\n"
+                      "Style: Default,DejaVu Sans,64,&H00FFFFFF,&H00000000,&H80000000,-1,1,3,2,2,60\n\n[Events]\n"
+                      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n");
+    const qint64 step = filmMs / cueCount;
+    for (int i = 0; i < cueCount; ++i) {
+        const qint64 start = i * step;
+        script += "Dialogue: 0," + assTimestamp(start) + "," + assTimestamp(start + step * 2 / 3) + ",Default,,0,0,0,,"
+            + (i % 10 == 0 ? "{\\an8\\i1}" : "") + "{\\fad(200,200)}This is line number " + QByteArray::number(i + 1)
+            + " of the film, spoken\\Nby someone in the caf\xc3\xa9 at the corner.\n";
+    }
+    return script;
+}
+
+// The share of a core that painting a second of 1080p30 film with paint
+// takes, the median of runs; paint(painter, frame number) draws one frame.
+template<typename Paint>
+double shareOfCore(int runs, Paint paint)
+{
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int f = 0; f < 150; ++f) {
+            QPainter painter(&frame);
+            paint(painter, run * 150 + f);
+        }
+        seconds.push_back(timer.nsecsElapsed() / 1e9 / 5.0);
+    }
+    return median(seconds) * 100.0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -65,14 +113,14 @@ int main(int argc, char **argv)
     for (const bool latin1 : {false, true}) {
         const QByteArray file = twoHourFile(latin1);
         std::vector<double> loads;
-        std::optional<SubtitleCues> cues;
+        std::optional<subtitlefile::Contents> read;
         for (int run = 0; run < runs; ++run) {
             QElapsedTimer timer;
             timer.start();
-            cues = subtitlefile::read(file);
+            read = subtitlefile::read(file);
             loads.push_back(timer.nsecsElapsed() / 1e6);
         }
-        if (!cues || cues->size() != cueCount) {
+        if (!read || read->cues.size() != cueCount) {
             std::fprintf(stderr, "the file was not read whole\n");
             return 1;
         }
@@ -81,7 +129,7 @@ int main(int argc, char **argv)
         timer.start();
         qsizetype shown = 0;
         for (qint64 at = 0; at < filmMs; at += 33)
-            shown += cues->textAt(at).size();
+            shown += read->cues.textAt(at).size();
         const double lookupUs = timer.nsecsElapsed() / 1e3 / double(filmMs / 33);
         const double load = median(loads);
         withinTarget = withinTarget && load < 100.0;
@@ -89,26 +137,48 @@ int main(int argc, char **argv)
                     latin1 ? "Windows-1252" : "UTF-8", int(file.size()), load, lookupUs, (long long)shown);
     }
 
-    // A second of film at 1080p30 with a two-line cue: a new cue every 150
-    // frames (1500 over two hours) is drawn once, then copied per frame.
-    QImage frame(1920, 1080, QImage::Format_RGB32);
-    frame.fill(Qt::black);
+    // Five seconds of film at 1080p30 with a two-line cue: a new cue every
+    // 150 frames (1500 over two hours) is drawn once, then copied per frame.
+    const QRect picture(0, 0, 1920, 1080);
     SubtitlePainter subtitles;
-    const QRect picture = frame.rect();
-    std::vector<double> seconds;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int f = 0; f < 150; ++f) {
-            QPainter painter(&frame);
-            subtitles.paint(painter, picture, picture, 0,
-                            QStringLiteral("This is line number %1 of the film, spoken\nby someone in the café at the "
-                                           "corner.").arg(run * 150 + f / 150));
-        }
-        seconds.push_back(timer.nsecsElapsed() / 1e9 / 5.0);
-    }
-    const double share = median(seconds) * 100.0;
+    const double share = shareOfCore(runs, [&](QPainter &painter, int frame) {
+        subtitles.paint(painter, picture, picture, 0,
+                        QStringLiteral("This is line number %1 of the film, spoken\nby someone in the café at the "
+                                       "corner.").arg(frame / 150));
+    });
     withinTarget = withinTarget && share < 2.0;
     std::printf("drawing at 1080p30: %.3f %% of a core (target < 2)\n", share);
+
+    // The styled script over the same frames from its first cue on: libass
+    // renders each frame's time, and the lines are blended again only while
+    // they fade.
+    AssSubtitlePainter styled;
+    if (!styled.load(twoHourScript())) {
+        std::fprintf(stderr, "libass read no script\n");
+        return 1;
+    }
+    const double styledShare = shareOfCore(runs, [&](QPainter &painter, int frame) {
+        styled.seek(qint64(frame) * 1000 / 30);
+        styled.paint(painter, picture, 1.0);
+    });
+    // The first cue at its full strength: lines were drawn, not just timed.
+    QImage check(1920, 1080, QImage::Format_RGB32);
+    check.fill(Qt::black);
+    QPainter checkPainter(&check);
+    styled.seek(1000);
+    styled.paint(checkPainter, picture, 1.0);
+    checkPainter.end();
+    qsizetype lit = 0;
+    for (int y = 0; y < check.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(check.constScanLine(y));
+        lit += std::count_if(row, row + check.width(), [](QRgb pixel) { return qGray(pixel) > 200; });
+    }
+    if (lit == 0) {
+        std::fprintf(stderr, "libass drew nothing\n");
+        return 1;
+    }
+    withinTarget = withinTarget && styledShare < 2.0;
+    std::printf("drawing ASS at 1080p30: %.3f %% of a core (target < 2; %lld bright pixels in its first line)\n",
+                styledShare, (long long)lit);
     return withinTarget ? 0 : 1;
 }

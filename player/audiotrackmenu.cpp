@@ -1,5 +1,7 @@
 #include "audiotrackmenu.h"
 
+#include "audiochannelprobe.h"
+#include "encrypteddevice.h"
 #include "playback.h"
 
 #include <QAction>
@@ -9,12 +11,18 @@
 #include <QMenu>
 
 AudioTrackMenu::AudioTrackMenu(Playback *playback, QMenu *menu, TextLookup text)
-    : QObject(menu), playback(playback), text(std::move(text)), tracks(menu->addMenu(QString())),
-      choices(new QActionGroup(this))
+    : QObject(menu), playback(playback), channels(new AudioChannelProbe(this)), text(std::move(text)),
+      tracks(menu->addMenu(QString())), choices(new QActionGroup(this))
 {
     tracks->setObjectName(QStringLiteral("audioTrackMenu"));
     connect(choices, &QActionGroup::triggered, this, [this](QAction *action) { choose(action->data().toInt()); });
+    connect(playback, &Playback::mediaChanged, this, [this] {
+        channels->forget();
+        probedSource.clear();
+    });
+    connect(playback, &Playback::audioTracksChanged, this, &AudioTrackMenu::probeWhenTracksKnown);
     connect(playback, &Playback::audioTracksChanged, this, &AudioTrackMenu::rebuild);
+    connect(channels, &AudioChannelProbe::known, this, &AudioTrackMenu::relabel);
     connect(playback, &Playback::activeAudioTrackChanged, this, &AudioTrackMenu::showActive);
     retranslate();
 }
@@ -45,6 +53,51 @@ QString AudioTrackMenu::trackName(const QMediaMetaData &track, int index, const 
     return parts.join(QStringLiteral(" · "));
 }
 
+QString AudioTrackMenu::channelName(const audiochannels::Layout &layout, const TextLookup &text)
+{
+    if (layout.count <= 0)
+        return QString();
+    // Surround sound is named by its speakers and effects channel in every
+    // language ("5.1"); fewer are named in words.
+    if (layout.lowFrequency && layout.count > 2)
+        return QStringLiteral("%1.1").arg(layout.count - 1);
+    if (layout.count == 1)
+        return text(QStringLiteral("menu.channelsMono"));
+    if (layout.count == 2)
+        return text(QStringLiteral("menu.channelsStereo"));
+    return text(QStringLiteral("menu.channelsCount")).arg(layout.count);
+}
+
+QString AudioTrackMenu::label(const QList<QMediaMetaData> &all, int index) const
+{
+    const QString name = trackName(all.at(index), index, text);
+    // The probe's streams are the backend's tracks, in the same order, only
+    // when it found as many.
+    const QList<audiochannels::Layout> layouts = channels->layouts();
+    const QString channelText = layouts.size() == all.size() ? channelName(layouts.at(index), text) : QString();
+    return channelText.isEmpty() ? name : name + QStringLiteral(" · ") + channelText;
+}
+
+void AudioTrackMenu::probeWhenTracksKnown()
+{
+    // Tracks may be told again for the same source, or still for the one
+    // before while the next is set.
+    const EncryptedDevice *device = playback->device();
+    const QUrl file = playback->publicUrl();
+    const QString source = device ? QString::asprintf("%p", static_cast<const void *>(device)) : file.toString();
+    if (playback->audioTracks().isEmpty() || source == probedSource)
+        return;
+    probedSource = source;
+    // A local file or a container (wherever its bytes come from); a plain
+    // medium streamed from a server is read by the backend alone.
+    if (device)
+        channels->probeContainer(*device);
+    else if (file.isLocalFile())
+        channels->probeFile(file.toLocalFile());
+    else
+        channels->forget();
+}
+
 void AudioTrackMenu::cycle()
 {
     const qsizetype count = playback->audioTracks().size();
@@ -59,7 +112,7 @@ void AudioTrackMenu::choose(int index)
         return;
     playback->setActiveAudioTrack(index);
     showActive();
-    emit trackChosen(trackName(all.at(index), index, text));
+    emit trackChosen(label(all, index));
 }
 
 void AudioTrackMenu::rebuild()
@@ -68,7 +121,7 @@ void AudioTrackMenu::rebuild()
     tracks->clear();
     const QList<QMediaMetaData> all = playback->audioTracks();
     for (int i = 0; i < all.size(); ++i) {
-        QAction *action = tracks->addAction(trackName(all.at(i), i, text));
+        QAction *action = tracks->addAction(label(all, i));
         action->setCheckable(true);
         action->setData(i);
         choices->addAction(action);
@@ -76,6 +129,16 @@ void AudioTrackMenu::rebuild()
     if (all.isEmpty())
         tracks->addAction(text(QStringLiteral("menu.noAudioTrack")))->setEnabled(false);
     showActive();
+}
+
+void AudioTrackMenu::relabel()
+{
+    const QList<QMediaMetaData> all = playback->audioTracks();
+    for (QAction *action : choices->actions()) {
+        const int index = action->data().toInt();
+        if (index < all.size())
+            action->setText(label(all, index));
+    }
 }
 
 void AudioTrackMenu::showActive()

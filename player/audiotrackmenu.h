@@ -1,16 +1,19 @@
 #pragma once
 
+#include "audiochannels.h"
 #include "passphrasestrength.h" // TextLookup
 
 #include <QObject>
 
+class AudioChannelProbe;
 class Playback;
 class QActionGroup;
 class QMediaMetaData;
 class QMenu;
 
-// The "Audio track" submenu: the tracks of what plays, each by its language
-// and title, the one heard checked. Choosing one, here or with cycle, makes
+// The "Audio track" submenu: the tracks of what plays, each by its language,
+// title and channels (once our own probe of the medium knows them: the
+// backends do not say), the one heard checked. Choosing one, here or with cycle, makes
 // it heard and says so with trackChosen.
 class AudioTrackMenu : public QObject
 {
@@ -27,6 +30,8 @@ public:
     // What the menu calls the track at index: its language in that
     // language's own name, and its title; "Track 2" without either.
     static QString trackName(const QMediaMetaData &track, int index, const TextLookup &text);
+    // "Mono", "Stereo", "5.1", "4 channels"; empty when not known.
+    static QString channelName(const audiochannels::Layout &layout, const TextLookup &text);
 
 signals:
     // The user chose the track so named.
@@ -35,9 +40,16 @@ signals:
 private:
     void choose(int index);
     void rebuild();
+    void relabel();
     void showActive();
+    // The track's name with its channels, as the menu and the status bubble say it.
+    QString label(const QList<QMediaMetaData> &all, int index) const;
+    void probeWhenTracksKnown();
 
     Playback *playback;
+    AudioChannelProbe *channels;
+    // Which source was probed last: a device's address or a file's URL.
+    QString probedSource;
     TextLookup text;
     QMenu *tracks;
     QActionGroup *choices;

@@ -204,6 +204,8 @@ void PlayerWindow::connectSignals()
     connect(subtitleMenu, &SubtitleMenu::fileUnreadable, this,
             [this] { flashStatus(text(QStringLiteral("status.subtitleUnreadable"))); });
     connect(subtitles, &Subtitles::textChanged, videoSurface, &VideoCanvas::setSubtitleText);
+    connect(subtitles, &Subtitles::assScriptChanged, videoSurface, &VideoCanvas::setAssScript);
+    connect(nowPlaying, &Playback::positionChanged, videoSurface, &VideoCanvas::setSubtitleTime);
     videoSurface->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(videoSurface, &QWidget::customContextMenuRequested, this, &PlayerWindow::showVideoMenu);
     // Moving the slider always unmutes, as every volume change does.

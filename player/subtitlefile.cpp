@@ -1,5 +1,8 @@
 #include "subtitlefile.h"
 
+#include "devicedemuxer.h"
+
+#include <QBuffer>
 #include <QStringDecoder>
 
 #include <cstring>
@@ -18,51 +21,6 @@ namespace {
 // (some demuxers open further files or streams that the bytes name).
 constexpr const char *textDemuxers = "srt,webvtt,ass,subviewer,subviewer1,microdvd,mpl2,sami,realtext,jacosub,vplayer,pjs,stl,aqtitle";
 
-// The bytes FFmpeg reads, with its read position.
-struct MemoryInput
-{
-    const QByteArray &bytes;
-    qint64 position = 0;
-};
-
-int readInput(void *opaque, uint8_t *buffer, int size)
-{
-    auto *input = static_cast<MemoryInput *>(opaque);
-    const qint64 count = std::min<qint64>(size, input->bytes.size() - input->position);
-    if (count <= 0)
-        return AVERROR_EOF;
-    std::memcpy(buffer, input->bytes.constData() + input->position, size_t(count));
-    input->position += count;
-    return int(count);
-}
-
-int64_t seekInput(void *opaque, int64_t offset, int whence)
-{
-    auto *input = static_cast<MemoryInput *>(opaque);
-    if (whence == AVSEEK_SIZE)
-        return input->bytes.size();
-    const qint64 base = (whence & ~AVSEEK_FORCE) == SEEK_CUR ? input->position
-        : (whence & ~AVSEEK_FORCE) == SEEK_END               ? input->bytes.size()
-                                                             : 0;
-    const qint64 target = base + offset;
-    if (target < 0 || target > input->bytes.size())
-        return -1;
-    input->position = target;
-    return target;
-}
-
-struct IoContextFree
-{
-    void operator()(AVIOContext *io) const
-    {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
-};
-struct FormatClose
-{
-    void operator()(AVFormatContext *format) const { avformat_close_input(&format); }
-};
 struct CodecFree
 {
     void operator()(AVCodecContext *codec) const { avcodec_free_context(&codec); }
@@ -144,37 +102,18 @@ QByteArray toUtf8(const QByteArray &bytes)
     return convert(bytes, charset && *charset ? charset : "WINDOWS-1252");
 }
 
-std::optional<SubtitleCues> read(const QByteArray &bytes)
+std::optional<Contents> read(const QByteArray &bytes)
 {
-    const QByteArray text = toUtf8(bytes);
+    QByteArray text = toUtf8(bytes);
     if (text.isEmpty())
         return std::nullopt;
-    MemoryInput input{text};
-    constexpr int bufferSize = 32768;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
-    if (!buffer)
+    QBuffer input(&text);
+    input.open(QIODevice::ReadOnly);
+    DeviceDemuxer demuxer(input, textDemuxers);
+    AVFormatContext *format = demuxer.format();
+    if (!format || avformat_find_stream_info(format, nullptr) < 0)
         return std::nullopt;
-    std::unique_ptr<AVIOContext, IoContextFree> io(
-        avio_alloc_context(buffer, bufferSize, 0, &input, readInput, nullptr, seekInput));
-    if (!io) {
-        av_free(buffer);
-        return std::nullopt;
-    }
-    AVFormatContext *opened = avformat_alloc_context();
-    if (!opened)
-        return std::nullopt;
-    opened->pb = io.get();
-    opened->flags |= AVFMT_FLAG_CUSTOM_IO;
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "format_whitelist", textDemuxers, 0);
-    const int openResult = avformat_open_input(&opened, nullptr, nullptr, &options);
-    av_dict_free(&options);
-    if (openResult < 0)
-        return std::nullopt; // avformat_open_input freed the context
-    std::unique_ptr<AVFormatContext, FormatClose> format(opened);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
-        return std::nullopt;
-    const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
+    const int streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
     if (streamIndex < 0)
         return std::nullopt;
     const AVStream *stream = format->streams[streamIndex];
@@ -190,7 +129,7 @@ std::optional<SubtitleCues> read(const QByteArray &bytes)
 
     QList<SubtitleCues::Cue> cues;
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    while (packet && av_read_frame(format.get(), packet.get()) >= 0) {
+    while (packet && av_read_frame(format, packet.get()) >= 0) {
         if (packet->stream_index == streamIndex && packet->pts != AV_NOPTS_VALUE) {
             AVSubtitle subtitle{};
             int got = 0;
@@ -211,7 +150,9 @@ std::optional<SubtitleCues> read(const QByteArray &bytes)
     }
     if (cues.isEmpty())
         return std::nullopt;
-    return SubtitleCues(std::move(cues));
+    // The script itself, for its styles and placement, when it is one.
+    const bool script = std::strcmp(format->iformat->name, "ass") == 0;
+    return Contents{SubtitleCues(std::move(cues)), script ? text : QByteArray()};
 }
 
 } // namespace subtitlefile

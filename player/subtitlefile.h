@@ -20,7 +20,16 @@ bool hasSubtitleExtension(const QString &fileName);
 // The bytes as UTF-8: unchanged when they are, converted from the detected
 // encoding otherwise; empty when no encoding fits.
 QByteArray toUtf8(const QByteArray &bytes);
-// The cues, or nothing when the bytes are no subtitle file FFmpeg reads.
-std::optional<SubtitleCues> read(const QByteArray &bytes);
+struct Contents
+{
+    SubtitleCues cues;
+    // An ASS/SSA file's whole text as UTF-8, to be drawn as styled;
+    // empty for any other kind of file.
+    QByteArray assScript;
+};
+
+// What the file holds, or nothing when the bytes are no subtitle file
+// FFmpeg reads.
+std::optional<Contents> read(const QByteArray &bytes);
 
 } // namespace subtitlefile

@@ -21,7 +21,6 @@ void Subtitles::setMedium(const QString &path, const QString &storedName)
 {
     found = path.isEmpty() ? QStringList() : subtitlefinder::beside(path, storedName);
     trackCount = playback->subtitleTracks().size();
-    cues = SubtitleCues();
     choose(Source::None, -1);
     emit listChanged();
     for (int i = 0; i < found.size(); ++i) {
@@ -46,10 +45,11 @@ bool Subtitles::chooseFile(int index)
     if (index < 0 || index >= found.size())
         return false;
     const std::optional<QByteArray> bytes = reader(found.at(index));
-    std::optional<SubtitleCues> read = bytes ? subtitlefile::read(*bytes) : std::nullopt;
+    std::optional<subtitlefile::Contents> read = bytes ? subtitlefile::read(*bytes) : std::nullopt;
     if (!read)
         return false;
-    cues = std::move(*read);
+    cues = std::move(read->cues);
+    script = std::move(read->assScript);
     choose(Source::File, index);
     return true;
 }
@@ -91,10 +91,13 @@ void Subtitles::choose(Source source, int index)
     followTracks();
     chosenSource = source;
     chosenIndex = index;
-    if (source != Source::File)
+    if (source != Source::File) {
         cues = SubtitleCues();
+        script.clear();
+    }
     playback->setActiveSubtitleTrack(source == Source::Track ? index : -1);
     setText(source == Source::File ? cues.textAt(playback->position()) : QString());
+    emit assScriptChanged(script);
     emit choiceChanged();
 }
 

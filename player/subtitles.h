@@ -38,6 +38,9 @@ public:
     // The index of the track or file shown; -1 with Source::None.
     int index() const { return chosenIndex; }
     QString text() const { return currentText; }
+    // The ASS/SSA file shown, whole, to be drawn with its styles; empty
+    // for anything else (the text alone is drawn then).
+    QByteArray assScript() const { return script; }
 
     void chooseNone();
     void chooseTrack(int index);
@@ -55,6 +58,7 @@ signals:
     void listChanged();
     void choiceChanged();
     void textChanged(const QString &text);
+    void assScriptChanged(const QByteArray &script);
 
 private:
     void choose(Source source, int index);
@@ -65,6 +69,7 @@ private:
     Reader reader;
     QStringList found;
     SubtitleCues cues;
+    QByteArray script;
     Source chosenSource = Source::None;
     int chosenIndex = -1;
     qsizetype trackCount = 0;

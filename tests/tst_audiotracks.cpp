@@ -1,14 +1,18 @@
 // The audio tracks of a film with two of them (English in stereo, French in
 // mono), played by the real backend from a plain file and from a container:
-// the Audio track menu, choosing and cycling, the status bubble, and the
-// choice holding across seeks, pauses and speed changes.
+// the Audio track menu with the channels our probe finds, choosing and
+// cycling, the status bubble, and the choice holding across seeks, pauses
+// and speed changes.
 
+#include "audiochannels.h"
 #include "audiotrackmenu.h"
+#include "encrypteddevice.h"
 #include "dialogdriver.h"
 #include "passwordstore.h"
 #include "playback.h"
 #include "playerwindow.h"
 #include "playlistmodel.h"
+#include "testfiles.h"
 #include "testmedia.h"
 #include "testsettings.h"
 #include "vcrypt.h"
@@ -16,11 +20,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QJsonObject>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,6 +37,16 @@
 namespace {
 
 const QString passphrase = QStringLiteral("tracks-pass1");
+
+using Layouts = QList<audiochannels::Layout>;
+
+QString describe(const Layouts &layouts)
+{
+    QStringList parts;
+    for (const audiochannels::Layout &layout : layouts)
+        parts << QString::number(layout.count) + (layout.lowFrequency ? QStringLiteral("+lfe") : QString());
+    return parts.join(QLatin1Char(' '));
+}
 
 } // namespace
 
@@ -86,11 +104,82 @@ private slots:
         QVERIFY2(!film.isEmpty(), "ffmpeg could not make the test film");
         container = dir.filePath(QStringLiteral("film.mkv.lockclip"));
         QVERIFY(vcrypt::encryptFile(film, container, vcrypt::Passphrase(passphrase), {}, nullptr).ok());
+        // What the probe alone reads.
+        QVERIFY(!makeSurroundClip(dir.path(), QStringLiteral("surround.ts"), 2).isEmpty());
+        QByteArray noise;
+        for (int i = 0; i < 65536; ++i)
+            noise += char((i * 7919) % 251);
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("noise.mkv")), noise));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("film.m3u8")),
+                          "#EXTM3U\n#EXT-X-TARGETDURATION:20\n#EXTINF:20,\nfile://" + film.toUtf8()
+                              + "\n#EXT-X-ENDLIST\n"));
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("list.ffconcat")), "ffconcat version 1.0\nfile film.mkv\n"));
     }
 
     void init() { window = std::make_unique<PlayerWindow>(writeTestSettings(dir.path())); }
 
     void cleanup() { window.reset(); }
+
+    void channelsAreNamed_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("lowFrequency");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unknown") << 0 << false << QString();
+        QTest::newRow("mono") << 1 << false << "Mono";
+        QTest::newRow("stereo") << 2 << false << "Stereo";
+        QTest::newRow("2.1") << 3 << true << "2.1";
+        QTest::newRow("quadraphonic") << 4 << false << "4 channels";
+        QTest::newRow("5.1") << 6 << true << "5.1";
+        QTest::newRow("six without effects channel") << 6 << false << "6 channels";
+        QTest::newRow("7.1") << 8 << true << "7.1";
+    }
+
+    void channelsAreNamed()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, lowFrequency);
+        QFETCH(QString, name);
+        const QJsonObject english = PlayerWindow::languageStrings(QStringLiteral("en_US"));
+        const TextLookup text = [&](const QString &key) { return english.value(key).toString(); };
+        QCOMPARE(AudioTrackMenu::channelName({count, lowFrequency}, text), name);
+    }
+
+    void probeFindsEachAudioStream_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Matroska, stereo and mono") << "film.mkv" << "2 1";
+        QTest::newRow("Matroska in a container") << "film.mkv.lockclip" << "2 1";
+        QTest::newRow("transport stream, 5.1 and 7.1") << "surround.ts" << "6+lfe 8+lfe";
+        QTest::newRow("no medium") << "noise.mkv" << "";
+        // The bytes may not make the probe open what they name.
+        QTest::newRow("playlist naming the film") << "film.m3u8" << "";
+        QTest::newRow("concat list naming the film") << "list.ffconcat" << "";
+    }
+
+    void probeFindsEachAudioStream()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, expected);
+        // Where a relative name would be found.
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+        const std::atomic<bool> cancelled{false};
+        const QString path = dir.filePath(fileName);
+        Layouts layouts;
+        if (EncryptedDevice::hasMarker(path)) {
+            EncryptedDevice device;
+            QVERIFY(device.unlock(path, vcrypt::Passphrase(passphrase)).ok());
+            layouts = audiochannels::probe(device, cancelled);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            layouts = audiochannels::probe(file, cancelled);
+        }
+        QCOMPARE(describe(layouts), expected);
+    }
 
     void emptyMenuSaysSo()
     {
@@ -121,6 +210,10 @@ private slots:
 
         const QList<QAction *> actions = trackActions();
         QCOMPARE(actions.size(), 2);
+        // The channels follow once the probe has read the medium beside playback.
+        QTRY_VERIFY2_WITH_TIMEOUT(actions.at(0)->text().endsWith(QStringLiteral(" · Stereo")),
+                                  qPrintable(actions.at(0)->text()), 10000);
+        QVERIFY2(actions.at(1)->text().endsWith(QStringLiteral("Commentaire · Mono")), qPrintable(actions.at(1)->text()));
         // The title always shows; the language where the backend reads it
         // (Qt 6.4's GStreamer backend loses the demuxer's two-letter codes).
         QVERIFY2(actions.at(1)->text().contains(QStringLiteral("Commentaire")), qPrintable(actions.at(1)->text()));
@@ -129,11 +222,11 @@ private slots:
         // In its own words, which a newer Qt gives with the territory
         // ("American English").
         if (languageOf(0) == QLocale::English)
-            QVERIFY2(actions.at(0)->text().endsWith(QStringLiteral("English")), qPrintable(actions.at(0)->text()));
+            QVERIFY2(actions.at(0)->text().endsWith(QStringLiteral("English · Stereo")), qPrintable(actions.at(0)->text()));
         else
-            QCOMPARE(actions.at(0)->text(), QStringLiteral("Track 1"));
+            QCOMPARE(actions.at(0)->text(), QStringLiteral("Track 1 · Stereo"));
         if (languageOf(1) == QLocale::French)
-            QCOMPARE(actions.at(1)->text(), QStringLiteral("Français · Commentaire"));
+            QCOMPARE(actions.at(1)->text(), QStringLiteral("Français · Commentaire · Mono"));
         QVERIFY(heardAndMoving(0));
 
         if (byKey)

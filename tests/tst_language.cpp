@@ -236,10 +236,11 @@ void LanguageTest::catalogue_data()
         {"en_US", "English", {}},
         {"ja_JP", "日本語", withOk},
         {"ko_KR", "한국어", fixed},
-        {"fr_FR", "Français", withOk + QStringList{QStringLiteral("button.volume")}},
-        {"es_ES", "Español", fixed},
+        {"fr_FR", "Français", withOk + QStringList{QStringLiteral("button.volume"), QStringLiteral("menu.channelsMono")}},
+        {"es_ES", "Español", fixed + QStringList{QStringLiteral("menu.channelsMono")}},
         {"ar_SA", "العربية", fixed},
-        {"ms_MY", "Bahasa Melayu", withOk},
+        {"ms_MY", "Bahasa Melayu",
+         withOk + QStringList{QStringLiteral("menu.channelsMono"), QStringLiteral("menu.channelsStereo")}},
     };
     QStringList codes;
     for (const auto &language : languages) {
@@ -265,7 +266,7 @@ void LanguageTest::catalogue()
     const QJsonObject catalogue = document.object();
     const QJsonObject english = PlayerWindow::languageStrings(QStringLiteral("en_US"));
 
-    QCOMPARE(catalogue.size(), 158);
+    QCOMPARE(catalogue.size(), 161);
     QCOMPARE(catalogue.keys(), english.keys());
     const QRegularExpression keyForm(QStringLiteral(
             "^(about|app|button|common|dialog|empty|encrypted|language|location|menu|operation|playlist"

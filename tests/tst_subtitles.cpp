@@ -43,19 +43,49 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
-// White pixels in the lower half of the canvas as it paints now: the black
+enum class Half { Upper, Lower };
+
+// Pixels of a colour in one half of the canvas as it paints now: the black
 // clip has none of its own.
-int whitePixelsBelow(QWidget *canvas)
+int pixelsIn(QWidget *canvas, Half half, bool (*matches)(const QColor &))
 {
     const QImage image = canvas->grab().toImage();
-    int white = 0;
-    for (int y = image.height() / 2; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            white += pixel.red() > 200 && pixel.green() > 200 && pixel.blue() > 200;
-        }
+    const int from = half == Half::Upper ? 0 : image.height() / 2;
+    const int to = half == Half::Upper ? image.height() / 2 : image.height();
+    int count = 0;
+    for (int y = from; y < to; ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += matches(image.pixelColor(x, y));
     }
-    return white;
+    return count;
+}
+
+bool isWhite(const QColor &pixel)
+{
+    return pixel.red() > 200 && pixel.green() > 200 && pixel.blue() > 200;
+}
+
+bool isRed(const QColor &pixel)
+{
+    return pixel.red() > 150 && pixel.green() < 90 && pixel.blue() < 90;
+}
+
+int whitePixelsBelow(QWidget *canvas)
+{
+    return pixelsIn(canvas, Half::Lower, isWhite);
+}
+
+// A script (ASS, or its older form SSA) whose one line, red by its override
+// tags, lasts from half a second to four seconds.
+QByteArray redScript(bool ssa, const QByteArray &tags)
+{
+    return QByteArray("[Script Info]\nScriptType: ") + (ssa ? "v4.00" : "v4.00+")
+        + "\nPlayResX: 384\nPlayResY: 288\n\n" + (ssa ? "[V4 Styles]" : "[V4+ Styles]") + "\n"
+                    "Format: Name, Fontname, Fontsize, PrimaryColour, Alignment, MarginV\n"
+                    "Style: Default,DejaVu Sans,32,&H00FFFFFF,2,12\n\n[Events]\n"
+                    "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                    "Dialogue: 0,0:00:00.50,0:00:04.00,Default,,0,0,0,,{"
+        + tags + "\\c&H0000FF&}Red line\n";
 }
 
 } // namespace
@@ -244,8 +274,9 @@ private slots:
             << QStringLiteral("Hello there");
         QTest::newRow("ASS, styled")
             << "clip.ass"
-            << QByteArray("[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize\n"
-                          "Style: Default,Arial,20\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, "
+            << QByteArray("[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
+                          "Format: Name, Fontname, Fontsize, PrimaryColour\n"
+                          "Style: Default,Arial,20,&H00FFFFFF\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, "
                           "MarginR, MarginV, Effect, Text\nDialogue: 0,0:00:00.50,0:00:04.00,Default,,0,0,0,,"
                           "{\\i1}Styled{\\i0} line\\Nsecond row\n")
             << QStringLiteral("Styled line\nsecond row");
@@ -264,6 +295,51 @@ private slots:
         QCOMPARE(menuTexts(), QStringList({fileName + QStringLiteral(" [x]"), QStringLiteral("Off"),
                                            QStringLiteral("Add subtitle file…")}));
         lineComesAndGoes(expected);
+    }
+
+    void assFileIsDrawnStyled_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<bool>("top");
+        QTest::newRow("ASS, bottom") << "clip.ass" << redScript(false, "") << false << false;
+        QTest::newRow("ASS, top") << "clip.ass" << redScript(false, "\\an8") << false << true;
+        QTest::newRow("SSA in a container, top") << "clip.ssa" << redScript(true, "\\an8") << true << true;
+    }
+
+    void assFileIsDrawnStyled()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, encrypted);
+        QFETCH(bool, top);
+        const QString folder = QStringLiteral("styled-") + QString::number(qHash(QTest::currentDataTag()));
+        QString film = clipIn(folder, QStringLiteral("clip.mkv"));
+        QVERIFY(!film.isEmpty());
+        const QString script = writeFile(dir.filePath(folder + QLatin1Char('/') + fileName), bytes);
+        QVERIFY(!script.isEmpty());
+        if (encrypted) {
+            for (const QString &plain : {film, script}) {
+                QVERIFY(vcrypt::encryptFile(plain, plain + QStringLiteral(".lockclip"),
+                                            vcrypt::Passphrase(passphrase), {}, nullptr)
+                            .ok());
+                QVERIFY(QFile::remove(plain));
+            }
+            film += QStringLiteral(".lockclip");
+        }
+        open(film, encrypted ? 1 : 0);
+        QVERIFY(canvas()->hasAssScript());
+        // Red where the style puts the line, and nothing in the other half:
+        // neither the line nor the plain painter's white text.
+        const Half shown = top ? Half::Upper : Half::Lower;
+        const Half other = top ? Half::Lower : Half::Upper;
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsIn(canvas(), shown, isRed) > 50, 15000);
+        QCOMPARE(pixelsIn(canvas(), other, isRed), 0);
+        QCOMPARE(pixelsIn(canvas(), Half::Lower, isWhite) + pixelsIn(canvas(), Half::Upper, isWhite), 0);
+        // Gone once the line ends.
+        QTRY_VERIFY_WITH_TIMEOUT(window->playback()->position() > 4200, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(pixelsIn(canvas(), shown, isRed), 0, 5000);
     }
 
     void unreadableFileIsListedNotShown_data()

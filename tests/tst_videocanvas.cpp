@@ -1,11 +1,13 @@
 // The video path: frames converted straight to the painted size keep the
 // content, colours and aspect of the frame, and nothing is converted for a
 // canvas that is not painted. Subtitles over it follow the picture's size
-// and stay above what covers the canvas's bottom.
+// and stay above what covers the canvas's bottom; a styled script repaints
+// the canvas only when what it shows changes.
 #include "framescaler.h"
 #include "subtitlepainter.h"
 #include "videocanvas.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -119,6 +121,27 @@ QString describe(const QColor &a, const QColor &b)
 }
 
 const QColor background(QStringLiteral("#03060b"));
+
+// Counts the events of one type that reach the object it filters.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, int *count)
+        : type(type), count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        *count += event->type() == type;
+        return false;
+    }
+
+private:
+    QEvent::Type type;
+    int *count;
+};
 
 } // namespace
 
@@ -375,6 +398,43 @@ private slots:
 
         canvas.setSubtitleText(QString());
         QTRY_VERIFY(whiteBox().isEmpty());
+    }
+
+    void styledScriptRepaintsOnlyWhenItChanges()
+    {
+        VideoCanvas canvas;
+        canvas.resize(640, 360);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        canvas.videoSink()->setVideoFrame(quadrantFrame(QVideoFrameFormat::Format_YUV420P, QSize(640, 360)));
+        // One still line from one second to three.
+        canvas.setAssScript("[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
+                            "Format: Name, Fontname, Fontsize, PrimaryColour\nStyle: Default,DejaVu Sans,28,&H00FFFFFF\n\n"
+                            "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                            "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,Still line\n");
+        QVERIFY(canvas.hasAssScript());
+        QTRY_VERIFY(!canvas.paintedImage().isNull());
+
+        int paints = 0;
+        EventCounter counter(QEvent::Paint, &paints);
+        canvas.installEventFilter(&counter);
+        // The paints each new time asks for, once pending updates are done.
+        const auto paintsAt = [&](qint64 ms) {
+            paints = 0;
+            canvas.setSubtitleTime(ms);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return paints;
+        };
+        QCOMPARE(paintsAt(500), 0);
+        QCOMPARE(paintsAt(1500), 1);
+        QCOMPARE(paintsAt(1600), 0);
+        QCOMPARE(paintsAt(2900), 0);
+        QCOMPARE(paintsAt(3100), 1);
+        QCOMPARE(paintsAt(4000), 0);
+        // A script of no events is none: the plain text shows again.
+        canvas.setAssScript("[Script Info]\nScriptType: v4.00+\n");
+        QVERIFY(!canvas.hasAssScript());
     }
 };
 

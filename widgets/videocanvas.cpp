@@ -1,6 +1,5 @@
 #include "videocanvas.h"
 
-
 #include <QPainter>
 
 VideoCanvas::VideoCanvas(QWidget *parent)
@@ -46,6 +45,21 @@ void VideoCanvas::setSubtitleBottomInset(int pixels)
         update();
 }
 
+void VideoCanvas::setAssScript(const QByteArray &script)
+{
+    if (script == assScript)
+        return;
+    assScript = script;
+    styled.load(script);
+    update();
+}
+
+void VideoCanvas::setSubtitleTime(qint64 positionMs)
+{
+    if (styled.isLoaded() && styled.seek(positionMs))
+        update();
+}
+
 void VideoCanvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -71,5 +85,8 @@ void VideoCanvas::paintEvent(QPaintEvent *)
     for (const QRect &band : bands)
         painter.fillRect(band, background);
     painter.drawImage(target, picture);
-    subtitles.paint(painter, target, rect(), subtitleInset, subtitle);
+    if (styled.isLoaded())
+        styled.paint(painter, target, ratio);
+    else
+        subtitles.paint(painter, target, rect(), subtitleInset, subtitle);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "asssubtitlepainter.h"
 #include "framescaler.h"
 #include "subtitlepainter.h"
 
@@ -32,6 +33,12 @@ public:
     // How much of the canvas's bottom is covered (the floating controls):
     // the subtitle stays above it.
     void setSubtitleBottomInset(int pixels);
+    // An ASS/SSA script drawn as styled in place of the text; empty for
+    // none. Its author placed its lines, so they keep clear of no inset.
+    void setAssScript(const QByteArray &script);
+    bool hasAssScript() const { return styled.isLoaded(); }
+    // The playback position the script is drawn at.
+    void setSubtitleTime(qint64 positionMs);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,6 +51,8 @@ private:
     bool pictureStale = false;
     FrameScaler scaler;
     SubtitlePainter subtitles;
+    AssSubtitlePainter styled;
+    QByteArray assScript;
     QString subtitle;
     int subtitleInset = 0;
 };

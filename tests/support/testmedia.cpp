@@ -81,6 +81,20 @@ QString makeAudioClip(const QString &directory, const QString &fileName, int sec
                      path);
 }
 
+QString makeSurroundClip(const QString &directory, const QString &fileName, int seconds)
+{
+    const QString path = QDir(directory).filePath(fileName);
+    if (QFileInfo::exists(path))
+        return path;
+    return runFfmpeg({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-map"),
+                      QStringLiteral("0:a"), QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c:a:0"),
+                      QStringLiteral("ac3"), QStringLiteral("-ac:a:0"), QStringLiteral("6"), QStringLiteral("-c:a:1"),
+                      QStringLiteral("aac"), QStringLiteral("-ac:a:1"), QStringLiteral("8"), path},
+                     path);
+}
+
 QString makeTurnedClip(const QString &directory, const QString &fileName, int degrees)
 {
     const QString path = QDir(directory).filePath(fileName);

@@ -20,6 +20,10 @@ QString ffmpegFirstFrame(const QString &clip);
 // A Matroska film with two audio tracks: English in stereo, then French in
 // mono titled "Commentaire". Made like makeClip.
 QString makeTwoTrackClip(const QString &directory, const QString &fileName, int seconds);
+// A sound without a picture in an MPEG transport stream, whose headers do
+// not tell the channels: a 5.1 track (AC-3), then a 7.1 one (AAC). Made
+// like makeClip.
+QString makeSurroundClip(const QString &directory, const QString &fileName, int seconds);
 // A black 320x240 clip without sound; with subtitleFile, that file muxed in
 // as a subtitle track in codec (srt into Matroska, mov_text into MP4).
 // Made like makeClip.
