@@ -2,6 +2,7 @@
 // files, exit statuses and messages as the README documents them.
 #include "containerfixtures.h"
 #include "testfiles.h"
+#include "toolrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,36 +26,6 @@
 namespace {
 
 const QString passphrase = QStringLiteral("correct horse");
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// The permission bits of path, or -1.
-int modeOf(const QString &path)
-{
-    struct stat status = {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-}
-
-Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray(),
-            const QString &workingDirectory = QString())
-{
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(CINEVAULT_CRYPT), arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 struct TerminalRun
 {

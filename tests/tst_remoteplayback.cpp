@@ -1,5 +1,6 @@
 #include "containerfixtures.h"
 #include "httprangesource.h"
+#include "loopbackserver.h"
 #include "modalwatcher.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
@@ -19,89 +20,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMediaPlayer>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
-
-// A port nothing listens on, free when asked.
-quint16 freePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
-}
-
-// nginx on 127.0.0.1 serving a folder, one process in the foreground. Under
-// /noranges/ it ignores ranges and answers every request with the whole file.
-class LoopbackServer
-{
-public:
-    ~LoopbackServer() { stop(); }
-
-    // Empty on success, else why the server could not start.
-    QString start(const QString &binary, const QString &folder)
-    {
-        port = freePort();
-        const QString config = QDir(folder).filePath(QStringLiteral("nginx.conf"));
-        const QString root = QDir(folder).filePath(QStringLiteral("www"));
-        QString temp;
-        for (const char *kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
-            temp += QStringLiteral("%1_temp_path %2/%1;\n").arg(QLatin1String(kind), folder);
-        const QByteArray text = QStringLiteral("master_process off;\n"
-                                               "events { worker_connections 64; }\n"
-                                               "http {\n"
-                                               "access_log off;\n"
-                                               "default_type application/octet-stream;\n"
-                                               "%1"
-                                               "server {\n"
-                                               "listen 127.0.0.1:%2;\n"
-                                               "root %3;\n"
-                                               "location /noranges/ { max_ranges 0; }\n"
-                                               "}\n"
-                                               "}\n")
-                                    .arg(temp)
-                                    .arg(port)
-                                    .arg(root)
-                                    .toUtf8();
-        if (!QDir(folder).mkpath(QStringLiteral("www/noranges")) || !writeFile(config, text))
-            return QStringLiteral("cannot write the server's configuration");
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(binary, {QStringLiteral("-p"), folder, QStringLiteral("-c"), config, QStringLiteral("-g"),
-                               QStringLiteral("daemon off; pid %1/nginx.pid; error_log stderr;").arg(folder)});
-        const bool listening = QTest::qWaitFor(
-            [this] {
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, port);
-                return process.state() == QProcess::Running && socket.waitForConnected(200);
-            },
-            10000);
-        return listening ? QString() : QStringLiteral("nginx did not start listening");
-    }
-
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished();
-    }
-
-    QString url(const QString &name) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(name); }
-
-    quint16 port = 0;
-
-private:
-    QProcess process;
-};
 
 // Types the passphrase into the dialog that opens while it lives, and presses OK.
 class PassphraseAnswer
@@ -193,8 +119,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString nginx = QStandardPaths::findExecutable(
-            QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+        const QString nginx = LoopbackServer::findBinary();
         if (nginx.isEmpty())
             QSKIP("nginx is not installed (build.sh installs it with the test packages)");
         if (!hasSessionBus())
@@ -297,7 +222,7 @@ private slots:
                                         << QString::fromLatin1(remotetext::changed);
         QTest::newRow("removed while read") << server.url(QStringLiteral("bytes.bin")) << Change::Removed
                                             << QString::fromLatin1(remotetext::notFound);
-        QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1/bytes.bin").arg(freePort())
+        QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1/bytes.bin").arg(LoopbackServer::freePort())
                                         << Change::None << QString::fromLatin1(remotetext::unreachable);
     }
 
