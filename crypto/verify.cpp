@@ -27,6 +27,12 @@ Result verifyOpened(Reader &reader, const Result &opened, const Progress &progre
             return fail(error::cancelled);
         }
         const Result chunk = reader.readChunk(index, plaintext);
+        // A key of the source's own (a server's) says the source failed, not
+        // the chunk: nothing after it can be read either.
+        if (!chunk.ok() && !chunk.errorKey.startsWith(QLatin1String("error."))) {
+            wipe(plaintext);
+            return chunk;
+        }
         if (!chunk.ok()) {
             ++report.damaged;
             if (firstFailure.ok())

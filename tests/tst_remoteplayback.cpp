@@ -1,4 +1,5 @@
 #include "containerfixtures.h"
+#include "dialogdriver.h"
 #include "httprangesource.h"
 #include "loopbackserver.h"
 #include "modalwatcher.h"
@@ -18,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListView>
 #include <QMediaPlayer>
 #include <QPushButton>
@@ -28,6 +30,14 @@
 #include <memory>
 
 namespace {
+
+// The shared passphrase into the passphrase dialog, then OK. Set, not typed:
+// QTest types ASCII only.
+void enterPassphrase(QWidget *dialog)
+{
+    dialog->findChild<QLineEdit *>(QStringLiteral("passphrase"))->setText(fixtures::passphrase);
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+}
 
 // Types the passphrase into the dialog that opens while it lives, and presses OK.
 class PassphraseAnswer
@@ -41,8 +51,7 @@ private:
         if (!dialog || dialog->objectName() != QLatin1String("passphraseDialog"))
             return false;
         ++dialogs;
-        dialog->findChild<QLineEdit *>(QStringLiteral("passphrase"))->setText(fixtures::passphrase);
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        enterPassphrase(dialog);
         return true;
     }};
 };
@@ -127,7 +136,9 @@ private slots:
         QVERIFY(dir.isValid());
         PasswordStore::setService(QStringLiteral("CinevaultTests"));
         www = dir.filePath(QStringLiteral("www"));
-        QCOMPARE(server.start(nginx, dir.path()), QString());
+        // Under /slow/ a read waits long enough for a job to be cancelled in it.
+        QCOMPARE(server.start(nginx, dir.path(), QStringLiteral("location /slow/ { limit_rate 16k; }\n")), QString());
+        QVERIFY(QDir(www).mkpath(QStringLiteral("slow")));
 
         // More chunks than the device and the source keep, so that a seek
         // reads anew from the server.
@@ -351,6 +362,128 @@ private slots:
         w->openFiles({clip}, true);
         w->playIndex(1, -1);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+    }
+
+    // Verify of a served container reads it from the server behind the
+    // progress dialog and says what it found; a file that changes on the
+    // server while checked ends the check with the server's failure.
+    void verifyServedContainer_data()
+    {
+        QTest::addColumn<Change>("before");
+        QTest::addColumn<Change>("during");
+        QTest::addColumn<QMessageBox::Icon>("icon");
+        QTest::addColumn<QString>("textKey");
+        QTest::newRow("intact") << Change::None << Change::None << QMessageBox::Information
+                                << QStringLiteral("operation.verifyIntact");
+        QTest::newRow("altered") << Change::Altered << Change::None << QMessageBox::Warning
+                                 << QStringLiteral("operation.verifyDamaged");
+        QTest::newRow("length changed while checked") << Change::None << Change::Replaced << QMessageBox::Warning
+                                                      << QString::fromLatin1(remotetext::changed);
+    }
+
+    void verifyServedContainer()
+    {
+        QFETCH(Change, before);
+        QFETCH(Change, during);
+        QFETCH(QMessageBox::Icon, icon);
+        QFETCH(QString, textKey);
+        const QString path = serveContainerAs(QStringLiteral("checked.lockclip"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(apply(before, path));
+        PlayerWindow *w = openWindow();
+        // Listed, not played: the jobs alone read the server.
+        w->playlist()->appendEntry(server.url(QStringLiteral("checked.lockclip")));
+
+        QString shown;
+        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+        DialogDriver driver;
+        driver.expect(QStringLiteral("passphraseDialog"), [&](QWidget *d) {
+            // The header is read by now: what the job reads next has changed.
+            QVERIFY(apply(during, path));
+            enterPassphrase(d);
+        });
+        driver.expect(QStringLiteral("cryptoProgressDialog"), [](QWidget *) {});
+        driver.expect(QStringLiteral("QMessageBox"), [&](QWidget *d) {
+            auto *box = static_cast<QMessageBox *>(d);
+            shown = box->text();
+            shownIcon = box->icon();
+            box->buttons().constFirst()->click();
+        });
+        w->verifyPlaylistFile(0);
+        QCOMPARE(driver.done, 3);
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
+        QCOMPARE(shownIcon, icon);
+        QVERIFY2(shown.startsWith(w->text(textKey).section(QLatin1Char('%'), 0, 0)), qPrintable(shown));
+    }
+
+    // Decrypt of a served container writes its plaintext into the local
+    // file chosen in the save dialog, its owner's only, listed after the
+    // entry; a failure of the server on the way leaves no file.
+    void decryptServedContainer_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Change>("during");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("failureKey");
+        QTest::newRow("served") << QStringLiteral("sealed.lockclip") << Change::None << false << QString();
+        QTest::newRow("removed while decrypted")
+            << QStringLiteral("sealed.lockclip") << Change::Removed << false << QString::fromLatin1(remotetext::notFound);
+        // Cancel ends the read that waits on the server, not only the next one.
+        QTest::newRow("cancelled while the server is slow")
+            << QStringLiteral("slow/sealed.lockclip") << Change::None << true << QString();
+    }
+
+    void decryptServedContainer()
+    {
+        QFETCH(QString, name);
+        QFETCH(Change, during);
+        QFETCH(bool, cancel);
+        QFETCH(QString, failureKey);
+        const QString path = serveContainerAs(name);
+        QVERIFY(!path.isEmpty());
+        QTemporaryDir out;
+        const QString output = out.filePath(QStringLiteral("plain.mp4"));
+        PlayerWindow *w = openWindow();
+        // Listed, not played: the jobs alone read the server.
+        w->playlist()->appendEntry(server.url(name));
+
+        QString proposed;
+        QString message;
+        DialogDriver driver;
+        driver.expect(QStringLiteral("passphraseDialog"),
+                      [](QWidget *d) { enterPassphrase(d); });
+        driver.expect(QStringLiteral("QFileDialog"), [&](QWidget *d) {
+            auto *files = static_cast<QFileDialog *>(d);
+            proposed = QFileInfo(files->selectedFiles().value(0)).fileName();
+            QVERIFY(apply(during, path));
+            QVERIFY(chooseSavePath(files, output));
+        });
+        driver.expect(QStringLiteral("cryptoProgressDialog"), [cancel](QWidget *d) {
+            if (cancel)
+                static_cast<QDialog *>(d)->reject();
+        });
+        if (!failureKey.isEmpty()) {
+            driver.expect(QStringLiteral("QMessageBox"), [&](QWidget *d) {
+                auto *box = static_cast<QMessageBox *>(d);
+                message = box->text();
+                box->buttons().constFirst()->click();
+            });
+        }
+        w->processPlaylistFile(0, false);
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
+        // Named after the name stored in the container.
+        QCOMPARE(proposed, QStringLiteral("clip.mp4"));
+        if (cancel || !failureKey.isEmpty()) {
+            QCOMPARE(message, failureKey.isEmpty() ? QString() : w->text(failureKey));
+            QCOMPARE(entries(out.path()), QStringList());
+            QCOMPARE(w->playlist()->rowCount(), 1);
+            return;
+        }
+        QVERIFY(readFile(output) == readFile(clip));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QCOMPARE(QFile::permissions(output) & others, QFile::Permissions());
+        QCOMPARE(w->playlist()->rowCount(), 2);
+        QCOMPARE(w->playlist()->path(1), output);
     }
 };
 
