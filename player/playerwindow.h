@@ -210,8 +210,8 @@ public:
     // decryption one proven on the container, whose stored name is returned.
     // False when cancelled.
     // A container on a server is read through source.
-    bool askOperationPassword(const QString &path, vcrypt::ByteSource *source, bool encrypt,
-                              vcrypt::Passphrase &password, QString &originalName);
+    bool askOperationPassword(const QString &path, bool encrypt, vcrypt::Passphrase &password,
+                              QString &originalName, vcrypt::ByteSource *source = nullptr);
     static QString uniqueOutputPath(const QString &directory, const QString &fileName);
     void showOperationError(const QString &message);
 

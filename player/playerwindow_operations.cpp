@@ -64,8 +64,8 @@ void PlayerWindow::showMessage(QMessageBox::Icon icon, const QString &title, con
     box.exec();
 }
 
-bool PlayerWindow::askOperationPassword(const QString &path, vcrypt::ByteSource *source, bool encrypt,
-                                        vcrypt::Passphrase &password, QString &originalName)
+bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, vcrypt::Passphrase &password,
+                                        QString &originalName, vcrypt::ByteSource *source)
 {
     const TextLookup lookup = [this](const QString &key) { return text(key); };
     std::optional<vcrypt::Passphrase> answer;
@@ -251,8 +251,8 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
 
     vcrypt::Passphrase password;
     QString originalName;
-    if (!askOperationPassword(remote ? remotelocation::shown(path) : path, source.get(), encrypt, password,
-                              originalName))
+    if (!askOperationPassword(remote ? remotelocation::shown(path) : path, encrypt, password, originalName,
+                              source.get()))
         return;
     const QString output = chooseOutputPath(path, encrypt, originalName);
     if (output.isEmpty())
