@@ -2,6 +2,7 @@
 // loopback, started by the test, the tool run as a separate process.
 #include "containerfixtures.h"
 #include "loopbackserver.h"
+#include "terminalrun.h"
 #include "testfiles.h"
 #include "toolrun.h"
 
@@ -36,6 +37,8 @@ private slots:
     void failures();
     void netrcCredentials_data();
     void netrcCredentials();
+    void credentialsAskedOnTerminal_data();
+    void credentialsAskedOnTerminal();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -220,6 +223,32 @@ void TestCliServer::netrcCredentials()
     const Run run = runTool(arguments);
     QVERIFY2(run.code == 0, qPrintable(run.err));
     QVERIFY(run.out.startsWith("intact: 3 chunks"));
+}
+
+// Without a netrc entry, a refusal of the server asks on the terminal for a
+// user name and a password (never shown), then the passphrase.
+void TestCliServer::credentialsAskedOnTerminal_data()
+{
+    QTest::addColumn<QByteArray>("typedPassword");
+    QTest::addColumn<int>("code");
+    QTest::newRow("right password") << password.toUtf8() << 0;
+    QTest::newRow("wrong password") << QByteArray("not-the-pass") << 13;
+}
+
+void TestCliServer::credentialsAskedOnTerminal()
+{
+    QFETCH(QByteArray, typedPassword);
+    QFETCH(int, code);
+    const TerminalRun run = runOnTerminal({"verify", server.url("private/clip.lockclip"), "-q"},
+                                          {user.toUtf8(), typedPassword, fixtures::passphrase.toUtf8()});
+    const QString terminal = QString::fromUtf8(run.terminal);
+    QCOMPARE(run.code, code);
+    QVERIFY2(terminal.contains("User for 127.0.0.1: " + user), qPrintable(terminal));
+    QVERIFY(terminal.contains("Password for 127.0.0.1: "));
+    QVERIFY(!run.terminal.contains(typedPassword));
+    QCOMPARE(run.out.startsWith("intact: 3 chunks"), code == 0);
+    if (code != 0)
+        QVERIFY2(terminal.contains(deniedText), qPrintable(terminal));
 }
 
 QTEST_GUILESS_MAIN(TestCliServer)
