@@ -1,3 +1,4 @@
+#include "bytesource.h"
 #include "diskpath.h"
 #include "outputfile.h"
 #include "primitives.h"
@@ -190,15 +191,20 @@ Result encryptFile(const QString &source, const QString &target, const Passphras
     return commitOutput(output, source, target, cancel, writtenPath);
 }
 
-Result decryptFile(const QString &source, const QString &target, const Passphrase &password,
-                   const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath)
+namespace {
+
+// Decrypts what openReader opens into target; source is the container's
+// local path, empty for one read from elsewhere.
+Result decryptOpened(const QString &source, const std::function<Result(Reader &)> &openReader,
+                     const QString &target, const Progress &progress, const std::atomic<bool> *cancel,
+                     QString *writtenPath)
 {
     if (Result result = checkTarget(source, target, writtenPath); !result.ok())
         return result;
     if (cancelled(cancel))
         return fail(error::cancelled);
     Reader reader;
-    if (Result result = reader.open(source, password); !result.ok())
+    if (Result result = openReader(reader); !result.ok())
         return result;
     OutputFile output(target, Readers::OwnerOnly);
     if (Result result = openOutput(output); !result.ok())
@@ -207,6 +213,22 @@ Result decryptFile(const QString &source, const QString &target, const Passphras
     if (Result result = writePlaintext(reader, output, progress, cancel); !result.ok())
         return result;
     return commitOutput(output, source, target, cancel, writtenPath);
+}
+
+} // namespace
+
+Result decryptFile(const QString &source, const QString &target, const Passphrase &password,
+                   const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath)
+{
+    const auto openFile = [&](Reader &reader) { return reader.open(source, password); };
+    return decryptOpened(source, openFile, target, progress, cancel, writtenPath);
+}
+
+Result decryptFile(ByteSource &source, const QString &target, const Passphrase &password,
+                   const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath)
+{
+    const auto openBorrowed = [&](Reader &reader) { return reader.open(borrowSource(source), password); };
+    return decryptOpened(QString(), openBorrowed, target, progress, cancel, writtenPath);
 }
 
 } // namespace vcrypt

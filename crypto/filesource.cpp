@@ -42,6 +42,23 @@ private:
     QFile file;
 };
 
+class BorrowedSource : public ByteSource
+{
+public:
+    explicit BorrowedSource(ByteSource &lender)
+        : source(lender)
+    {
+    }
+
+    qint64 size() const override { return source.size(); }
+    Result readAt(qint64 offset, char *out, qint64 length) override { return source.readAt(offset, out, length); }
+    std::unique_ptr<ByteSource> reopen() const override { return source.reopen(); }
+    void interrupt() override { source.interrupt(); }
+
+private:
+    ByteSource &source;
+};
+
 } // namespace
 
 std::unique_ptr<ByteSource> openFileSource(const QString &path, Result &result)
@@ -51,6 +68,11 @@ std::unique_ptr<ByteSource> openFileSource(const QString &path, Result &result)
     if (!result.ok())
         return nullptr;
     return source;
+}
+
+std::unique_ptr<ByteSource> borrowSource(ByteSource &source)
+{
+    return std::make_unique<BorrowedSource>(source);
 }
 
 } // namespace vcrypt

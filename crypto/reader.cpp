@@ -162,11 +162,18 @@ std::unique_ptr<Reader> Reader::cloneUnlocked() const
 
 Result readHeaderFields(const QString &path, HeaderFields &fields)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error::read, file.errorString());
-    const QByteArray header = file.read(headerSize);
-    if (!headerConsistent(header, quint64(file.size())))
+    Result opened;
+    const std::unique_ptr<ByteSource> file = openFileSource(path, opened);
+    return file ? readHeaderFields(*file, fields) : opened;
+}
+
+Result readHeaderFields(ByteSource &source, HeaderFields &fields)
+{
+    Result read;
+    const QByteArray header = headerOf(source, read);
+    if (!read.ok())
+        return read;
+    if (!headerConsistent(header, quint64(source.size())))
         return fail(error::format);
     fields = headerFieldsOf(header);
     return {};

@@ -5,12 +5,13 @@
 
 namespace vcrypt {
 
-Result verifyFile(const QString &path, const Passphrase &password, const Progress &progress,
-                  const std::atomic<bool> *cancel, const ChunkFailure &failed, VerifyReport &report)
+namespace {
+
+// Authenticates every chunk of what reader opened.
+Result verifyOpened(Reader &reader, const Result &opened, const Progress &progress, const std::atomic<bool> *cancel,
+                    const ChunkFailure &failed, VerifyReport &report)
 {
     report = {};
-    Reader reader;
-    const Result opened = reader.open(path, password);
     if (!opened.ok())
         return opened;
     report.size = reader.size();
@@ -26,6 +27,12 @@ Result verifyFile(const QString &path, const Passphrase &password, const Progres
             return fail(error::cancelled);
         }
         const Result chunk = reader.readChunk(index, plaintext);
+        // A key of the source's own (a server's) says the source failed, not
+        // the chunk: nothing after it can be read either.
+        if (!chunk.ok() && !chunk.errorKey.startsWith(QLatin1String("error."))) {
+            wipe(plaintext);
+            return chunk;
+        }
         if (!chunk.ok()) {
             ++report.damaged;
             if (firstFailure.ok())
@@ -37,6 +44,24 @@ Result verifyFile(const QString &path, const Passphrase &password, const Progres
     }
     wipe(plaintext);
     return firstFailure;
+}
+
+} // namespace
+
+Result verifyFile(const QString &path, const Passphrase &password, const Progress &progress,
+                  const std::atomic<bool> *cancel, const ChunkFailure &failed, VerifyReport &report)
+{
+    Reader reader;
+    const Result opened = reader.open(path, password);
+    return verifyOpened(reader, opened, progress, cancel, failed, report);
+}
+
+Result verifyFile(ByteSource &source, const Passphrase &password, const Progress &progress,
+                  const std::atomic<bool> *cancel, const ChunkFailure &failed, VerifyReport &report)
+{
+    Reader reader;
+    const Result opened = reader.open(borrowSource(source), password);
+    return verifyOpened(reader, opened, progress, cancel, failed, report);
 }
 
 } // namespace vcrypt

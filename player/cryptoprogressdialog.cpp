@@ -43,6 +43,8 @@ void CryptoProgressDialog::reject()
 {
     // Closing here would leave the job running unseen: only its end closes us.
     cancelFlag->exchange(true);
+    if (cancelHook)
+        cancelHook();
     if (statusLabel)
         statusLabel->setText(cancellingText);
 }

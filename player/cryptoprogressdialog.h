@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -33,4 +34,6 @@ public:
     QProgressBar *progressBar = nullptr;
     QString cancellingText;
     std::atomic<bool> *cancelFlag = nullptr;
+    // Run on cancelling too: ends a read the job waits on.
+    std::function<void()> cancelHook;
 };

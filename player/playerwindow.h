@@ -14,7 +14,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace vcrypt {
+class ByteSource;
+}
 
 class AudioTrackMenu;
 class SubtitleMenu;
@@ -108,6 +113,10 @@ public:
     // tell a container, which plays through a device, from plain media,
     // which the backend streams itself; false when nothing plays.
     bool loadRemoteEntry(const QString &location);
+    // The container at location, its header read, for a job on it; null,
+    // with the failure shown, when the server fails or the file is no
+    // container.
+    std::unique_ptr<vcrypt::ByteSource> openRemoteContainer(const QString &location);
     // Asks for a location on a server, which joins the playlist and plays.
     void openLocation();
     // Makes a request to the location's server with the login kept for it,
@@ -210,8 +219,9 @@ public:
     // The passphrase of an operation: a new one for encryption; for
     // decryption one proven on the container, whose stored name is returned.
     // False when cancelled.
+    // A container on a server is read through source.
     bool askOperationPassword(const QString &path, bool encrypt, vcrypt::Passphrase &password,
-                              QString &originalName);
+                              QString &originalName, vcrypt::ByteSource *source = nullptr);
     static QString uniqueOutputPath(const QString &directory, const QString &fileName);
     void showOperationError(const QString &message);
 
@@ -338,23 +348,26 @@ private:
     // playback lets go of the file; the guard plays it on where it was, if
     // it was playing.
     QScopeGuard<std::function<void()>> releaseForJob(int index);
-    // Beside the source, or as answered in the save dialog; empty when that
-    // dialog was cancelled.
+    // Beside the source, or as answered in the save dialog (always for a
+    // container on a server); empty when that dialog was cancelled.
     QString chooseOutputPath(const QString &source, bool encrypt, const QString &originalName);
     // The save dialog, opened on the proposed path; empty when cancelled.
     QString askSavePath(const QString &proposal);
-    // Runs the job on the global thread pool behind the progress dialog.
-    vcrypt::Result runOperation(const QString &source, const QString &output, vcrypt::Passphrase password,
-                                bool encrypt);
+    // Runs the job on the global thread pool behind the progress dialog;
+    // a container on a server is read through remote.
+    vcrypt::Result runOperation(const QString &source, vcrypt::ByteSource *remote, const QString &output,
+                                vcrypt::Passphrase password, bool encrypt);
     // Work for the progress dialog, run on a pool thread with the passphrase
     // handed to it.
     using ProgressJob = std::function<vcrypt::Result(const vcrypt::Passphrase &passphrase,
                                                      const vcrypt::Progress &progress,
                                                      const std::atomic<bool> *cancel)>;
     // The progress dialog titled title, saying activity about file, while
-    // job runs; the job takes password over.
+    // job runs; the job takes password over. Cancel also interrupts the
+    // source the job reads, if given, which may be waiting on a server.
     vcrypt::Result runBehindProgress(const QString &title, const QString &activity, const QString &file,
-                                     vcrypt::Passphrase password, const ProgressJob &job);
+                                     vcrypt::Passphrase password, const ProgressJob &job,
+                                     vcrypt::ByteSource *source = nullptr);
     // A modal box with one OK button; the message is plain text.
     void showMessage(QMessageBox::Icon icon, const QString &title, const QString &message);
     // Lists a finished output right after the source entry.
@@ -363,7 +376,8 @@ private:
     // --- verification
     // The default playback password when it opens the container, otherwise
     // the one typed in the passphrase dialog; false when cancelled.
-    bool askVerifyPassword(const QString &path, vcrypt::Passphrase &password);
+    // A container on a server is read through source.
+    bool askVerifyPassword(const QString &path, vcrypt::ByteSource *source, vcrypt::Passphrase &password);
 
     // --- language
 

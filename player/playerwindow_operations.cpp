@@ -4,12 +4,13 @@
 #include "dialoglook.h"
 #include "encrypteddevice.h"
 #include "errortext.h"
+#include "jobcontainer.h"
 #include "newpassphrasedialog.h"
 #include "outputname.h"
 #include "playback.h"
 #include "passphrasedialog.h"
 #include "playlistmodel.h"
-#include "reader.h"
+#include "remotelocation.h"
 #include "vcrypt.h"
 
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -63,7 +65,7 @@ void PlayerWindow::showMessage(QMessageBox::Icon icon, const QString &title, con
 }
 
 bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, vcrypt::Passphrase &password,
-                                        QString &originalName)
+                                        QString &originalName, vcrypt::ByteSource *source)
 {
     const TextLookup lookup = [this](const QString &key) { return text(key); };
     std::optional<vcrypt::Passphrase> answer;
@@ -75,7 +77,7 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, vcryp
         // output or starting a job.
         const auto openReader = [&](const vcrypt::Passphrase &passphrase) {
             vcrypt::Reader reader;
-            const vcrypt::Result result = reader.open(path, passphrase);
+            const vcrypt::Result result = openJobContainer(reader, path, source, passphrase);
             if (result.ok())
                 originalName = reader.originalName();
             return result;
@@ -92,9 +94,17 @@ bool PlayerWindow::askOperationPassword(const QString &path, bool encrypt, vcryp
 
 QString PlayerWindow::chooseOutputPath(const QString &source, bool encrypt, const QString &originalName)
 {
-    const QString name = encrypt ? vcrypt::encryptedFileName(source) : vcrypt::decryptedFileName(source, originalName);
-    const QString unique = uniqueOutputPath(QFileInfo(source).absolutePath(), name);
-    if (saveBesideSource())
+    // A container on a server has no folder here: the plaintext goes where
+    // the save dialog says, starting in the downloads folder.
+    const bool remote = remotelocation::isRemote(source);
+    const QString localSource = remote ? QString() : source;
+    const QString name = encrypt ? vcrypt::encryptedFileName(source)
+                                 : vcrypt::decryptedFileName(remote ? remotelocation::fileName(source) : source,
+                                                             originalName);
+    const QString folder = remote ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
+                                  : QFileInfo(source).absolutePath();
+    const QString unique = uniqueOutputPath(folder, name);
+    if (saveBesideSource() && !remote)
         return unique;
     // A taken answer is refused here, before any work, and the dialog asks
     // again with a free name in the folder the user chose; the job still
@@ -102,7 +112,7 @@ QString PlayerWindow::chooseOutputPath(const QString &source, bool encrypt, cons
     QString proposal = unique;
     for (;;) {
         const QString answer = askSavePath(proposal);
-        if (answer.isEmpty() || vcrypt::checkPaths(source, answer).ok())
+        if (answer.isEmpty() || vcrypt::checkPaths(localSource, answer).ok())
             return answer;
         showOperationError(text(QStringLiteral("operation.outputExists")));
         const QFileInfo taken(answer);
@@ -120,22 +130,25 @@ QString PlayerWindow::askSavePath(const QString &proposal)
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-vcrypt::Result PlayerWindow::runOperation(const QString &source, const QString &output, vcrypt::Passphrase password,
-                                          bool encrypt)
+vcrypt::Result PlayerWindow::runOperation(const QString &source, vcrypt::ByteSource *remote, const QString &output,
+                                          vcrypt::Passphrase password, bool encrypt)
 {
     return runBehindProgress(
         text(encrypt ? QStringLiteral("playlist.encrypt") : QStringLiteral("playlist.decrypt")),
         text(encrypt ? QStringLiteral("operation.encrypting") : QStringLiteral("operation.decrypting")), output,
         std::move(password),
-        [source, output, encrypt](const vcrypt::Passphrase &passphrase, const vcrypt::Progress &progress,
-                                  const std::atomic<bool> *cancel) {
+        [source, remote, output, encrypt](const vcrypt::Passphrase &passphrase, const vcrypt::Progress &progress,
+                                          const std::atomic<bool> *cancel) {
             return encrypt ? vcrypt::encryptFile(source, output, passphrase, progress, cancel)
+                : remote   ? vcrypt::decryptFile(*remote, output, passphrase, progress, cancel)
                            : vcrypt::decryptFile(source, output, passphrase, progress, cancel);
-        });
+        },
+        remote);
 }
 
 vcrypt::Result PlayerWindow::runBehindProgress(const QString &title, const QString &activity, const QString &file,
-                                               vcrypt::Passphrase password, const ProgressJob &job)
+                                               vcrypt::Passphrase password, const ProgressJob &job,
+                                               vcrypt::ByteSource *source)
 {
     std::atomic<bool> cancel{false};
     const CryptoProgressDialog::Texts texts{title, activity, text(QStringLiteral("operation.cancelling")),
@@ -143,6 +156,8 @@ vcrypt::Result PlayerWindow::runBehindProgress(const QString &title, const QStri
     CryptoProgressDialog dialog(&cancel, texts, file, this);
     applyDialogLook(&dialog);
     QProgressBar *bar = dialog.progressBar;
+    if (source)
+        dialog.cancelHook = [source] { source->interrupt(); };
 
     QFutureWatcher<vcrypt::Result> watcher;
     connect(&watcher, &QFutureWatcherBase::finished, &dialog, [&] {
@@ -211,8 +226,12 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
     if (busy || !playlistModel->contains(index))
         return;
     const QString path = playlistModel->path(index);
-    const bool readable = isReadableFile(path);
-    if (readable && EncryptedDevice::hasMarker(path) == encrypt)
+    // A server's file is only read: it is decrypted, never encrypted.
+    const bool remote = remotelocation::isRemote(path);
+    if (remote && encrypt)
+        return;
+    const bool readable = remote || isReadableFile(path);
+    if (!remote && readable && EncryptedDevice::hasMarker(path) == encrypt)
         return;
     // Declared first so that it runs last, once the job is over.
     const auto resume = releaseForJob(index);
@@ -224,15 +243,22 @@ void PlayerWindow::processPlaylistFile(int index, bool encrypt)
         return;
     }
 
+    // Read through one source that the job borrows, so that Cancel can end
+    // a read that waits on the server.
+    const std::unique_ptr<vcrypt::ByteSource> source = remote ? openRemoteContainer(path) : nullptr;
+    if (remote && !source)
+        return;
+
     vcrypt::Passphrase password;
     QString originalName;
-    if (!askOperationPassword(path, encrypt, password, originalName))
+    if (!askOperationPassword(remote ? remotelocation::shown(path) : path, encrypt, password, originalName,
+                              source.get()))
         return;
     const QString output = chooseOutputPath(path, encrypt, originalName);
     if (output.isEmpty())
         return;
 
-    const vcrypt::Result result = runOperation(path, output, std::move(password), encrypt);
+    const vcrypt::Result result = runOperation(path, source.get(), output, std::move(password), encrypt);
     if (result.ok()) {
         insertAfterSource(index, output);
     } else {

@@ -225,8 +225,10 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
         return;
     const int row = playlistView->indexAt(pos).row();
     const bool isRow = row >= 0;
-    // The file jobs work on local files only.
-    const bool local = isRow && !remotelocation::isRemote(playlistModel->path(row));
+    // A server's entry is only read: it may be decrypted or checked, and
+    // whether it is a container shows once it is read.
+    const bool remote = isRow && remotelocation::isRemote(playlistModel->path(row));
+    const bool local = isRow && !remote;
     const bool encrypted = local && EncryptedDevice::hasMarker(playlistModel->path(row));
 
     QMenu menu(this);
@@ -243,8 +245,8 @@ void PlayerWindow::showPlaylistMenu(const QPoint &pos)
     remove->setEnabled(isRow);
     clear->setEnabled(playlistModel->rowCount() > 0);
     encrypt->setEnabled(local && !encrypted);
-    decrypt->setEnabled(encrypted);
-    verify->setEnabled(encrypted);
+    decrypt->setEnabled(encrypted || remote);
+    verify->setEnabled(encrypted || remote);
     connect(remove, &QAction::triggered, this, [this, row] { removeEntry(row); });
     connect(clear, &QAction::triggered, this, &PlayerWindow::clearPlaylist);
     connect(encrypt, &QAction::triggered, this, [this, row] { processPlaylistFile(row, true); });

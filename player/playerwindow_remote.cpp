@@ -39,6 +39,20 @@ bool PlayerWindow::loadRemoteEntry(const QString &location)
     return loadEncryptedEntry(remotelocation::shown(location), unlockRemote);
 }
 
+std::unique_ptr<vcrypt::ByteSource> PlayerWindow::openRemoteContainer(const QString &location)
+{
+    vcrypt::Result opened;
+    std::unique_ptr<HttpRangeSource> source =
+        HttpRangeSource::open(remotelocation::requestUrl(location), vcrypt::headerSize, opened);
+    if (source && !source->firstBytes().startsWith(QByteArray(vcrypt::magic, vcrypt::magicSize))) {
+        opened = {QString::fromLatin1(vcrypt::error::format), QString()};
+        source.reset();
+    }
+    if (!source)
+        showOperationError(text(errortext::operationTextKey(opened.errorKey)));
+    return source;
+}
+
 void PlayerWindow::openLocation()
 {
     if (busy)

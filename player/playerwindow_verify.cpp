@@ -2,10 +2,11 @@
 
 #include "encrypteddevice.h"
 #include "errortext.h"
+#include "jobcontainer.h"
 #include "outputname.h"
 #include "passphrasedialog.h"
 #include "playlistmodel.h"
-#include "reader.h"
+#include "remotelocation.h"
 #include "verify.h"
 
 #include <QLocale>
@@ -19,11 +20,15 @@ constexpr int namedDamagedChunks = 5;
 
 } // namespace
 
-bool PlayerWindow::askVerifyPassword(const QString &path, vcrypt::Passphrase &password)
+bool PlayerWindow::askVerifyPassword(const QString &path, vcrypt::ByteSource *source, vcrypt::Passphrase &password)
 {
     PassphraseDialog dialog(
         path, text(QStringLiteral("playlist.verify")), [this](const QString &key) { return text(key); },
-        [&path](const vcrypt::Passphrase &passphrase) { return vcrypt::Reader().open(path, passphrase); }, this);
+        [&path, source](const vcrypt::Passphrase &passphrase) {
+            vcrypt::Reader reader;
+            return openJobContainer(reader, path, source, passphrase);
+        },
+        this);
     dialog.setMemory(&passphrases);
     std::optional<vcrypt::Passphrase> proven = dialog.askUnlessKnownPasses(settings);
     if (!proven)
@@ -36,16 +41,23 @@ void PlayerWindow::verifyPlaylistFile(int index)
 {
     if (busy || !playlistModel->contains(index))
         return;
-    const QString path = playlistModel->path(index);
-    if (!EncryptedDevice::hasMarker(path))
+    const QString entry = playlistModel->path(index);
+    const bool remote = remotelocation::isRemote(entry);
+    if (!remote && !EncryptedDevice::hasMarker(entry))
         return;
     // Playback may go on: the check reads the container through a handle of
     // its own and writes nothing.
     const auto job = beginPlaylistJob();
     const ModalHold hold(this);
+    // Read through one source that the job borrows, so that Cancel can end
+    // a read that waits on the server.
+    const std::unique_ptr<vcrypt::ByteSource> source = remote ? openRemoteContainer(entry) : nullptr;
+    if (remote && !source)
+        return;
+    const QString path = remote ? remotelocation::shown(entry) : entry;
 
     vcrypt::Passphrase password;
-    if (!askVerifyPassword(path, password))
+    if (!askVerifyPassword(path, source.get(), password))
         return;
 
     // Filled on the worker; read only after it has finished.
@@ -53,14 +65,17 @@ void PlayerWindow::verifyPlaylistFile(int index)
     QStringList damagedNames;
     const vcrypt::Result result = runBehindProgress(
         text(QStringLiteral("playlist.verify")), text(QStringLiteral("operation.verifying")), path, std::move(password),
-        [path, &report, &damagedNames](const vcrypt::Passphrase &passphrase, const vcrypt::Progress &progress,
-                                       const std::atomic<bool> *cancel) {
+        [path, reading = source.get(), &report, &damagedNames](const vcrypt::Passphrase &passphrase,
+                                                               const vcrypt::Progress &progress,
+                                                               const std::atomic<bool> *cancel) {
             const vcrypt::ChunkFailure failed = [&damagedNames](quint64 chunk, const vcrypt::Result &) {
                 if (damagedNames.size() < namedDamagedChunks)
                     damagedNames << QString::number(chunk + 1);
             };
-            return vcrypt::verifyFile(path, passphrase, progress, cancel, failed, report);
-        });
+            return reading ? vcrypt::verifyFile(*reading, passphrase, progress, cancel, failed, report)
+                           : vcrypt::verifyFile(path, passphrase, progress, cancel, failed, report);
+        },
+        source.get());
 
     const QString title = text(QStringLiteral("playlist.verify"));
     if (result.ok()) {

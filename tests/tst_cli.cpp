@@ -2,6 +2,8 @@
 // files, exit statuses and messages as the README documents them.
 #include "containerfixtures.h"
 #include "testfiles.h"
+#include "terminalrun.h"
+#include "toolrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,115 +27,6 @@
 namespace {
 
 const QString passphrase = QStringLiteral("correct horse");
-
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// The permission bits of path, or -1.
-int modeOf(const QString &path)
-{
-    struct stat status = {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-}
-
-Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray(),
-            const QString &workingDirectory = QString())
-{
-    QProcess process;
-    process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(CINEVAULT_CRYPT), arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-struct TerminalRun
-{
-    int code = -1;
-    QByteArray terminal; // what the tool wrote to the terminal: prompts, standard error
-    QByteArray out;      // standard output, a pipe
-};
-
-// Runs the tool with standard input and standard error on a pseudo-terminal,
-// as a user at a prompt would. Each answer is typed once a passphrase prompt
-// has appeared and the tool has switched echo off for it.
-TerminalRun runOnTerminal(const QStringList &arguments, const QList<QByteArray> &answers)
-{
-    QList<QByteArray> words{QByteArray(CINEVAULT_CRYPT)};
-    for (const QString &argument : arguments)
-        words << QFile::encodeName(argument);
-    std::vector<char *> argv;
-    for (QByteArray &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int outPipe[2];
-    if (pipe(outPipe) != 0)
-        return {};
-    int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        dup2(outPipe[1], STDOUT_FILENO);
-        close(outPipe[0]);
-        close(outPipe[1]);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    TerminalRun run;
-    if (pid < 0) {
-        close(outPipe[0]);
-        return run;
-    }
-    int answered = 0;
-    bool terminalOpen = true;
-    bool outOpen = true;
-    QElapsedTimer clock;
-    clock.start();
-    while ((terminalOpen || outOpen) && clock.elapsed() < 120000) {
-        pollfd waiting[2] = {{terminalOpen ? terminal : -1, POLLIN, 0}, {outOpen ? outPipe[0] : -1, POLLIN, 0}};
-        if (poll(waiting, 2, 100) < 0 && errno != EINTR)
-            break;
-        char buffer[4096];
-        if (waiting[0].revents) {
-            const ssize_t got = read(terminal, buffer, sizeof buffer);
-            if (got > 0)
-                run.terminal.append(buffer, got);
-            else
-                terminalOpen = false; // EIO: the tool has gone
-        }
-        if (waiting[1].revents) {
-            const ssize_t got = read(outPipe[0], buffer, sizeof buffer);
-            if (got > 0)
-                run.out.append(buffer, got);
-            else
-                outOpen = false;
-        }
-        termios mode = {};
-        if (answered < answers.size() && run.terminal.count("assphrase: ") > answered
-            && tcgetattr(terminal, &mode) == 0 && !(mode.c_lflag & ECHO)) {
-            const QByteArray line = answers.at(answered++) + "\n";
-            if (write(terminal, line.constData(), size_t(line.size())) != line.size())
-                break;
-        }
-    }
-    close(terminal);
-    close(outPipe[0]);
-    if (terminalOpen || outOpen)
-        kill(pid, SIGKILL);
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.code = WEXITSTATUS(status);
-    return run;
-}
 
 // Sends signal to the running tool, which must end as a cancelled job does.
 void interruptAndExpectCancelled(QProcess &process, int signal)

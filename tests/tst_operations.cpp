@@ -438,20 +438,8 @@ private slots:
                     files->reject();
                     return;
                 }
-                // Typed as a user would: selectFile() races with the dialog's
-                // own loading of the folder.
-                const QString choice = QDir(folderPath).filePath(name);
-                auto *nameEdit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                if (nameEdit)
-                    nameEdit->setText(choice);
-                // The folder's loading and the completer settle after typing.
-                QTest::qWaitFor([&] { return files->selectedFiles() == QStringList{choice}; }, 5000);
-                if (!nameEdit || files->selectedFiles() != QStringList{choice}) {
-                    const QString seen = files->selectedFiles().join(QLatin1Char(','));
-                    files->reject();
-                    QFAIL(qPrintable(QStringLiteral("the save dialog took ") + seen));
-                }
-                static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, through the public base
+                if (!chooseSavePath(files, QDir(folderPath).filePath(name)))
+                    QFAIL(qPrintable(QStringLiteral("the save dialog did not take ") + name));
             };
         };
         driver.expect(QStringLiteral("newPassphraseDialog"),

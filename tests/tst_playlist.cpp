@@ -504,6 +504,9 @@ private slots:
         QTest::newRow("below the rows") << both << -1 << QList<bool>{false, true, false, false, false, true, true};
         QTest::newRow("plain entry") << both << 0 << QList<bool>{true, true, true, false, false, true, true};
         QTest::newRow("encrypted entry") << both << 1 << QList<bool>{true, true, false, true, true, true, true};
+        // Only read from a server: decrypted or checked, never encrypted.
+        QTest::newRow("server entry") << QStringList{"a.mp4", "http://127.0.0.1:9/film.lockclip"} << 1
+                                      << QList<bool>{true, true, false, true, true, true, true};
     }
 
     void contextMenuStates()
@@ -514,7 +517,11 @@ private slots:
 
         auto w = shownWindow();
         QVERIFY(w);
-        fill(*w, entries);
+        const QStringList servers = entries.filter(QRegularExpression(QStringLiteral("^http://")));
+        fill(*w, QStringList(entries.begin(), entries.end() - servers.size()));
+        // Listed, not played: nothing listens there.
+        for (const QString &location : servers)
+            w->playlist()->appendEntry(location);
         const QPoint point = row >= 0 ? rowPoint(*w, row) : QPoint(10, parts(*w).playlistView()->viewport()->height() - 5);
         QList<bool> states;
         withContextMenu(*w, point, [&](QMenu *menu) {

@@ -1,5 +1,7 @@
 #include "containerfixtures.h"
+#include "dialogdriver.h"
 #include "httprangesource.h"
+#include "loopbackserver.h"
 #include "modalwatcher.h"
 #include "passwordstore.h"
 #include "playerwindow.h"
@@ -21,14 +23,13 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListView>
 #include <QMediaPlayer>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,103 +37,45 @@
 
 namespace {
 
-// A port nothing listens on, free when asked.
-quint16 freePort()
+// The shared passphrase into the passphrase dialog, then OK. Set, not typed:
+// QTest types ASCII only.
+void enterPassphrase(QWidget *dialog)
 {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+    dialog->findChild<QLineEdit *>(QStringLiteral("passphrase"))->setText(fixtures::passphrase);
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
 }
 
 // The WebDAV listing module of Debian's nginx, loaded by the test's configuration.
 const QString davModule = QStringLiteral("/usr/lib/nginx/modules/ngx_http_dav_ext_module.so");
 
-// nginx on 127.0.0.1 serving a folder, one process in the foreground. Under
-// /noranges/ it ignores ranges and answers every request with the whole
-// file; it lists folders with WebDAV (PROPFIND) but there and under
-// /forbidden/, which refuses everything. /private/ takes only the login of
-// its htpasswd file, as does /private/ on a second port, where /elsewhere/
-// on the first redirects.
-class LoopbackServer
+// What the test's nginx serves beside plain ranges: it lists folders with
+// WebDAV (PROPFIND) but under /noranges/ and /forbidden/, which refuses
+// everything. /private/ takes only the login of the passwords file, as does
+// /private/ on otherPort, where /elsewhere/ redirects. Under /slow/ a read
+// waits long enough for a job to be cancelled in it.
+QString serverLines(const QString &passwords, quint16 otherPort)
 {
-public:
-    ~LoopbackServer() { stop(); }
+    const QString login = QStringLiteral("auth_basic \"Films\"; auth_basic_user_file %1;").arg(passwords);
+    const QString dav = QStringLiteral("dav_ext_methods PROPFIND OPTIONS;");
+    return QStringLiteral("location / { %1 }\n"
+                          "location /forbidden/ { deny all; %1 }\n"
+                          "location /private/ { %1 %2 }\n"
+                          "location /elsewhere/ { rewrite ^/elsewhere/(.*)$ http://127.0.0.1:%3/private/$1 redirect; }\n"
+                          "location /slow/ { limit_rate 16k; }\n")
+        .arg(dav, login)
+        .arg(otherPort);
+}
 
-    // Empty on success, else why the server could not start.
-    QString start(const QString &binary, const QString &folder, const QByteArray &htpasswd)
-    {
-        port = freePort();
-        otherPort = freePort();
-        const QString config = QDir(folder).filePath(QStringLiteral("nginx.conf"));
-        const QString root = QDir(folder).filePath(QStringLiteral("www"));
-        const QString passwords = QDir(folder).filePath(QStringLiteral("htpasswd"));
-        QString temp;
-        for (const char *kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
-            temp += QStringLiteral("%1_temp_path %2/%1;\n").arg(QLatin1String(kind), folder);
-        const QString login = QStringLiteral("auth_basic \"Films\"; auth_basic_user_file %1;").arg(passwords);
-        const QString dav = QStringLiteral("dav_ext_methods PROPFIND OPTIONS;");
-        const QByteArray text = QStringLiteral("load_module %1;\n"
-                                               "master_process off;\n"
-                                               "events { worker_connections 64; }\n"
-                                               "http {\n"
-                                               "access_log off;\n"
-                                               "default_type application/octet-stream;\n"
-                                               "%2"
-                                               "server {\n"
-                                               "listen 127.0.0.1:%3;\n"
-                                               "root %4;\n"
-                                               "location / { %5 }\n"
-                                               "location /noranges/ { max_ranges 0; }\n"
-                                               "location /forbidden/ { deny all; %5 }\n"
-                                               "location /private/ { %5 %6 }\n"
-                                               "location /elsewhere/ { rewrite ^/elsewhere/(.*)$ http://127.0.0.1:%7/private/$1 redirect; }\n"
-                                               "}\n"
-                                               "server {\n"
-                                               "listen 127.0.0.1:%7;\n"
-                                               "root %4;\n"
-                                               "location /private/ { %5 %6 }\n"
-                                               "}\n"
-                                               "}\n")
-                                    .arg(davModule, temp)
-                                    .arg(port)
-                                    .arg(root, dav, login)
-                                    .arg(otherPort)
-                                    .toUtf8();
-        if (!QDir(folder).mkpath(QStringLiteral("www/noranges")) || !writeFile(config, text)
-            || !writeFile(passwords, htpasswd))
-            return QStringLiteral("cannot write the server's configuration");
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(binary, {QStringLiteral("-p"), folder, QStringLiteral("-c"), config, QStringLiteral("-g"),
-                               QStringLiteral("daemon off; pid %1/nginx.pid; error_log stderr;").arg(folder)});
-        const bool listening = QTest::qWaitFor(
-            [this] {
-                QTcpSocket socket;
-                socket.connectToHost(QHostAddress::LocalHost, port);
-                return process.state() == QProcess::Running && socket.waitForConnected(200);
-            },
-            10000);
-        return listening ? QString() : QStringLiteral("nginx did not start listening");
-    }
-
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
-        process.waitForFinished();
-    }
-
-    QString url(const QString &name) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(name); }
-    // What a login for the first port is kept under.
-    QString server() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
-
-    quint16 port = 0;
-    quint16 otherPort = 0;
-
-private:
-    QProcess process;
-};
+QString otherServer(const QString &passwords, quint16 otherPort, const QString &root)
+{
+    return QStringLiteral("server {\n"
+                          "listen 127.0.0.1:%1;\n"
+                          "root %2;\n"
+                          "location /private/ { auth_basic \"Films\"; auth_basic_user_file %3; }\n"
+                          "}\n")
+        .arg(otherPort)
+        .arg(root, passwords);
+}
 
 // Types the passphrase into the dialog that opens while it lives, and presses OK.
 class PassphraseAnswer
@@ -146,8 +89,7 @@ private:
         if (!dialog || dialog->objectName() != QLatin1String("passphraseDialog"))
             return false;
         ++dialogs;
-        dialog->findChild<QLineEdit *>(QStringLiteral("passphrase"))->setText(fixtures::passphrase);
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        enterPassphrase(dialog);
         return true;
     }};
 };
@@ -213,6 +155,8 @@ class RemotePlaybackTest : public QObject
 private:
     QTemporaryDir dir;
     QString www;
+    // The second server, where /elsewhere/ redirects.
+    quint16 otherPort = 0;
     QString clip;
     QString container;
     LoopbackServer server;
@@ -272,8 +216,7 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString nginx = QStandardPaths::findExecutable(
-            QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+        const QString nginx = LoopbackServer::findBinary();
         if (nginx.isEmpty())
             QSKIP("nginx is not installed (build.sh installs it with the test packages)");
         if (!QFileInfo::exists(davModule))
@@ -288,7 +231,13 @@ private slots:
         QVERIFY(openssl.waitForFinished());
         const QByteArray hash = openssl.readAllStandardOutput().trimmed();
         QVERIFY(hash.startsWith("$apr1$"));
-        QCOMPARE(server.start(nginx, dir.path(), goodLogin.user.toUtf8() + ':' + hash + '\n'), QString());
+        const QString passwords = dir.filePath(QStringLiteral("htpasswd"));
+        QVERIFY(writeFile(passwords, goodLogin.user.toUtf8() + ':' + hash + '\n'));
+        otherPort = LoopbackServer::freePort();
+        QCOMPARE(server.start(nginx, dir.path(), serverLines(passwords, otherPort),
+                              QStringLiteral("load_module %1;\n").arg(davModule), otherServer(passwords, otherPort, www)),
+                 QString());
+        QVERIFY(QDir(www).mkpath(QStringLiteral("slow")));
 
         // More chunks than the device and the source keep, so that a seek
         // reads anew from the server.
@@ -420,7 +369,7 @@ private slots:
                                         << QString::fromLatin1(remotetext::changed);
         QTest::newRow("removed while read") << server.url(QStringLiteral("bytes.bin")) << Change::Removed
                                             << QString::fromLatin1(remotetext::notFound);
-        QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1/bytes.bin").arg(freePort())
+        QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1/bytes.bin").arg(LoopbackServer::freePort())
                                         << Change::None << QString::fromLatin1(remotetext::unreachable);
     }
 
@@ -611,7 +560,7 @@ private slots:
         QTest::newRow("the URL's own") << QString(protectedFile).replace(QStringLiteral("//"), QStringLiteral("//ann:s3cret@"))
                                       << ServerLogin() << QString();
         QTest::newRow("the other server takes it asked directly")
-            << QStringLiteral("http://127.0.0.1:%1/private/clip.lockclip").arg(server.otherPort) << goodLogin << QString();
+            << QStringLiteral("http://127.0.0.1:%1/private/clip.lockclip").arg(otherPort) << goodLogin << QString();
         QTest::newRow("redirected to the other server, which never gets it")
             << server.url(QStringLiteral("elsewhere/clip.lockclip")) << goodLogin << credentials;
     }
@@ -739,7 +688,7 @@ private slots:
         QTest::newRow("forbidden") << server.url(QStringLiteral("forbidden/")) << QStringLiteral("playlist.folderDenied");
         QTest::newRow("login cancelled") << server.url(QStringLiteral("private/"))
                                          << QStringLiteral("playlist.folderDenied");
-        QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1/films/").arg(freePort())
+        QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1/films/").arg(LoopbackServer::freePort())
                                         << QStringLiteral("playlist.folderUnreachable");
         QTest::newRow("no media") << server.url(QStringLiteral("nomedia/")) << QStringLiteral("playlist.folderEmpty");
     }
@@ -748,7 +697,7 @@ private slots:
     {
         QFETCH(QString, location);
         QFETCH(QString, key);
-        QVERIFY(serverloginstore::save(server.server(), {}));
+        QVERIFY(serverloginstore::save(server.origin(), {}));
         PlayerWindow *w = openWindow();
         const LoginAnswer cancel;
         w->openFiles({location}, false);
@@ -763,7 +712,7 @@ private slots:
     // the next window without asking.
     void loginAskedOnceAndKept()
     {
-        QVERIFY(serverloginstore::save(server.server(), {}));
+        QVERIFY(serverloginstore::save(server.origin(), {}));
         const QString location = server.url(QStringLiteral("private/clip.lockclip"));
         {
             PlayerWindow *w = openWindow();
@@ -771,11 +720,11 @@ private slots:
             PassphraseAnswer answer;
             w->openFiles({location}, false);
             QCOMPARE(login.dialogs, 1);
-            QCOMPARE(login.servers, QStringList{server.server()});
+            QCOMPARE(login.servers, QStringList{server.origin()});
             QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
             w->close();
         }
-        const ServerLogin kept = serverloginstore::load(server.server());
+        const ServerLogin kept = serverloginstore::load(server.origin());
         QCOMPARE(kept.user, goodLogin.user);
         QCOMPARE(kept.password, goodLogin.password);
         QFile settings(QDir(dir.path()).filePath(QStringLiteral("settings.ini")));
@@ -796,7 +745,7 @@ private slots:
     // a refused typed one; the login that serves replaces the kept one.
     void refusedLoginAsksAgain()
     {
-        QVERIFY(serverloginstore::save(server.server(), {goodLogin.user, QStringLiteral("old")}));
+        QVERIFY(serverloginstore::save(server.origin(), {goodLogin.user, QStringLiteral("old")}));
         PlayerWindow *w = openWindow();
         const LoginAnswer login({{goodLogin.user, QStringLiteral("typo")}, goodLogin});
         PassphraseAnswer answer;
@@ -805,13 +754,13 @@ private slots:
         QCOMPARE(login.dialogs, 1);
         const QString refused = w->text(QStringLiteral("location.loginRefused"));
         QCOMPARE(login.said, (QStringList{refused, refused}));
-        QCOMPARE(serverloginstore::load(server.server()).password, goodLogin.password);
+        QCOMPARE(serverloginstore::load(server.origin()).password, goodLogin.password);
     }
 
     // Cancelling the login stops playback with the words for a refused access.
     void cancelledLoginIsDenied()
     {
-        QVERIFY(serverloginstore::save(server.server(), {}));
+        QVERIFY(serverloginstore::save(server.origin(), {}));
         PlayerWindow *w = openWindow();
         const LoginAnswer cancel;
         w->openFiles({server.url(QStringLiteral("private/clip.lockclip"))}, false);
@@ -825,7 +774,7 @@ private slots:
     // media in it streams with the login too.
     void protectedFolderAsksOnce()
     {
-        QVERIFY(serverloginstore::save(server.server(), {}));
+        QVERIFY(serverloginstore::save(server.origin(), {}));
         PlayerWindow *w = openWindow();
         const LoginAnswer login({goodLogin});
         PassphraseAnswer answer;
@@ -835,6 +784,128 @@ private slots:
         w->playIndex(1, -1);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
         QCOMPARE(login.dialogs, 1);
+    }
+
+    // Verify of a served container reads it from the server behind the
+    // progress dialog and says what it found; a file that changes on the
+    // server while checked ends the check with the server's failure.
+    void verifyServedContainer_data()
+    {
+        QTest::addColumn<Change>("before");
+        QTest::addColumn<Change>("during");
+        QTest::addColumn<QMessageBox::Icon>("icon");
+        QTest::addColumn<QString>("textKey");
+        QTest::newRow("intact") << Change::None << Change::None << QMessageBox::Information
+                                << QStringLiteral("operation.verifyIntact");
+        QTest::newRow("altered") << Change::Altered << Change::None << QMessageBox::Warning
+                                 << QStringLiteral("operation.verifyDamaged");
+        QTest::newRow("length changed while checked") << Change::None << Change::Replaced << QMessageBox::Warning
+                                                      << QString::fromLatin1(remotetext::changed);
+    }
+
+    void verifyServedContainer()
+    {
+        QFETCH(Change, before);
+        QFETCH(Change, during);
+        QFETCH(QMessageBox::Icon, icon);
+        QFETCH(QString, textKey);
+        const QString path = serveContainerAs(QStringLiteral("checked.lockclip"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(apply(before, path));
+        PlayerWindow *w = openWindow();
+        // Listed, not played: the jobs alone read the server.
+        w->playlist()->appendEntry(server.url(QStringLiteral("checked.lockclip")));
+
+        QString shown;
+        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+        DialogDriver driver;
+        driver.expect(QStringLiteral("passphraseDialog"), [&](QWidget *d) {
+            // The header is read by now: what the job reads next has changed.
+            QVERIFY(apply(during, path));
+            enterPassphrase(d);
+        });
+        driver.expect(QStringLiteral("cryptoProgressDialog"), [](QWidget *) {});
+        driver.expect(QStringLiteral("QMessageBox"), [&](QWidget *d) {
+            auto *box = static_cast<QMessageBox *>(d);
+            shown = box->text();
+            shownIcon = box->icon();
+            box->buttons().constFirst()->click();
+        });
+        w->verifyPlaylistFile(0);
+        QCOMPARE(driver.done, 3);
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
+        QCOMPARE(shownIcon, icon);
+        QVERIFY2(shown.startsWith(w->text(textKey).section(QLatin1Char('%'), 0, 0)), qPrintable(shown));
+    }
+
+    // Decrypt of a served container writes its plaintext into the local
+    // file chosen in the save dialog, its owner's only, listed after the
+    // entry; a failure of the server on the way leaves no file.
+    void decryptServedContainer_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Change>("during");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("failureKey");
+        QTest::newRow("served") << QStringLiteral("sealed.lockclip") << Change::None << false << QString();
+        QTest::newRow("removed while decrypted")
+            << QStringLiteral("sealed.lockclip") << Change::Removed << false << QString::fromLatin1(remotetext::notFound);
+        // Cancel ends the read that waits on the server, not only the next one.
+        QTest::newRow("cancelled while the server is slow")
+            << QStringLiteral("slow/sealed.lockclip") << Change::None << true << QString();
+    }
+
+    void decryptServedContainer()
+    {
+        QFETCH(QString, name);
+        QFETCH(Change, during);
+        QFETCH(bool, cancel);
+        QFETCH(QString, failureKey);
+        const QString path = serveContainerAs(name);
+        QVERIFY(!path.isEmpty());
+        QTemporaryDir out;
+        const QString output = out.filePath(QStringLiteral("plain.mp4"));
+        PlayerWindow *w = openWindow();
+        // Listed, not played: the jobs alone read the server.
+        w->playlist()->appendEntry(server.url(name));
+
+        QString proposed;
+        QString message;
+        DialogDriver driver;
+        driver.expect(QStringLiteral("passphraseDialog"),
+                      [](QWidget *d) { enterPassphrase(d); });
+        driver.expect(QStringLiteral("QFileDialog"), [&](QWidget *d) {
+            auto *files = static_cast<QFileDialog *>(d);
+            proposed = QFileInfo(files->selectedFiles().value(0)).fileName();
+            QVERIFY(apply(during, path));
+            QVERIFY(chooseSavePath(files, output));
+        });
+        driver.expect(QStringLiteral("cryptoProgressDialog"), [cancel](QWidget *d) {
+            if (cancel)
+                static_cast<QDialog *>(d)->reject();
+        });
+        if (!failureKey.isEmpty()) {
+            driver.expect(QStringLiteral("QMessageBox"), [&](QWidget *d) {
+                auto *box = static_cast<QMessageBox *>(d);
+                message = box->text();
+                box->buttons().constFirst()->click();
+            });
+        }
+        w->processPlaylistFile(0, false);
+        QVERIFY2(driver.unexpected.isEmpty(), qPrintable(driver.unexpected.join('\n')));
+        // Named after the name stored in the container.
+        QCOMPARE(proposed, QStringLiteral("clip.mp4"));
+        if (cancel || !failureKey.isEmpty()) {
+            QCOMPARE(message, failureKey.isEmpty() ? QString() : w->text(failureKey));
+            QCOMPARE(entries(out.path()), QStringList());
+            QCOMPARE(w->playlist()->rowCount(), 1);
+            return;
+        }
+        QVERIFY(readFile(output) == readFile(clip));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QCOMPARE(QFile::permissions(output) & others, QFile::Permissions());
+        QCOMPARE(w->playlist()->rowCount(), 2);
+        QCOMPARE(w->playlist()->path(1), output);
     }
 };
 

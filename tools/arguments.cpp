@@ -2,14 +2,18 @@
 
 const char usageText[] =
     "usage: cinevault-crypt encrypt SOURCE [-o OUTPUT] [--passphrase-file PATH] [--quiet]\n"
-    "       cinevault-crypt decrypt CONTAINER [-o OUTPUT] [--passphrase-file PATH] [--quiet]\n"
-    "       cinevault-crypt verify CONTAINER [--passphrase-file PATH] [--quiet]\n"
-    "       cinevault-crypt info CONTAINER [--authenticate | --passphrase-file PATH]\n"
+    "       cinevault-crypt decrypt CONTAINER [-o OUTPUT] [--passphrase-file PATH] [--netrc FILE] [--quiet]\n"
+    "       cinevault-crypt verify CONTAINER [--passphrase-file PATH] [--netrc FILE] [--quiet]\n"
+    "       cinevault-crypt info CONTAINER [--authenticate | --passphrase-file PATH] [--netrc FILE]\n"
     "       cinevault-crypt [--help | --version]\n"
     "\n"
     "The passphrase is read from --passphrase-file (one trailing line break removed),\n"
     "else prompted without echo on a terminal, else taken from the first line of\n"
-    "standard input. Without -o the output goes beside the input under a free name.\n";
+    "standard input. Without -o the output goes beside the input under a free name.\n"
+    "A CONTAINER may be an http, https, webdav or webdavs URL (decrypt then writes\n"
+    "into the current folder). Server credentials come from --netrc FILE (default\n"
+    "~/.netrc), kept from other users, or are asked for on the terminal; never\n"
+    "from the URL on the command line.\n";
 
 namespace {
 
@@ -49,6 +53,8 @@ bool parseArguments(const QStringList &words, Arguments &arguments, QString &pro
         } else if (word == QLatin1String("-o") && valueFollows) {
             arguments.output = words.at(++i);
             outputGiven = true;
+        } else if (word == QLatin1String("--netrc") && valueFollows && !words.at(i + 1).isEmpty()) {
+            arguments.netrcFile = words.at(++i);
         } else if (word == QLatin1String("--passphrase-file") && valueFollows) {
             arguments.passphraseFile = words.at(++i);
             fileGiven = true;

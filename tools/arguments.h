@@ -9,6 +9,7 @@ struct Arguments
     QString input;
     QString output; // -o; empty: beside the input
     QString passphraseFile;
+    QString netrcFile; // --netrc: server credentials; empty: ~/.netrc if present
     bool authenticate = false; // info: check the header with the passphrase
     bool quiet = false;
     bool help = false;

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "bytesource.h"
+
 #include "diskpath.h"
 #include "errortext.h"
 #include "messages.h"
@@ -9,9 +11,12 @@
 #include "printablename.h"
 #include "progressbar.h"
 #include "reader.h"
+#include "remotelocation.h"
+#include "servercontainer.h"
 #include "vcrypt.h"
 #include "verify.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -35,9 +40,17 @@ bool progressWanted(const Arguments &arguments)
     return !arguments.quiet && isatty(STDERR_FILENO);
 }
 
-// encrypt and decrypt: the output beside the input unless -o names one; the
-// written path goes to standard output for scripts, one per line.
-int runFileJob(const Arguments &arguments, const vcrypt::Passphrase &passphrase, const std::atomic<bool> &interrupted)
+vcrypt::Result readFields(const Container &container, vcrypt::HeaderFields &fields)
+{
+    return container.source ? vcrypt::readHeaderFields(*container.source, fields)
+                            : vcrypt::readHeaderFields(container.path, fields);
+}
+
+// encrypt and decrypt: the output beside the input (in the current folder
+// for a container on a server) unless -o names one; the written path goes
+// to standard output for scripts, one per line.
+int runFileJob(const Arguments &arguments, const Container &container, const vcrypt::Passphrase &passphrase,
+               const std::atomic<bool> &interrupted)
 {
     const bool encrypting = arguments.command == QLatin1String("encrypt");
     const bool named = !arguments.output.isEmpty();
@@ -47,10 +60,11 @@ int runFileJob(const Arguments &arguments, const vcrypt::Passphrase &passphrase,
         // header and fails before publishing anything if it was forged.
         vcrypt::HeaderFields fields;
         if (!encrypting)
-            vcrypt::readHeaderFields(arguments.input, fields);
-        const QString name = encrypting ? vcrypt::encryptedFileName(arguments.input)
-                                        : vcrypt::decryptedFileName(arguments.input, fields.storedName);
-        target = vcrypt::joinOnDisk(QFileInfo(arguments.input).absolutePath(), name);
+            readFields(container, fields);
+        const QString name = encrypting ? vcrypt::encryptedFileName(container.path)
+                                        : vcrypt::decryptedFileName(container.path, fields.storedName);
+        const QString folder = container.source ? QDir::currentPath() : QFileInfo(container.path).absolutePath();
+        target = vcrypt::joinOnDisk(folder, name);
     }
     ProgressBar bar(encrypting ? QStringLiteral("Encrypting") : QStringLiteral("Decrypting"),
                     progressWanted(arguments));
@@ -60,8 +74,10 @@ int runFileJob(const Arguments &arguments, const vcrypt::Passphrase &passphrase,
     QString written = target;
     QString *renumbered = named ? nullptr : &written;
     const vcrypt::Result result = encrypting
-        ? vcrypt::encryptFile(arguments.input, target, passphrase, progress, &interrupted, renumbered)
-        : vcrypt::decryptFile(arguments.input, target, passphrase, progress, &interrupted, renumbered);
+        ? vcrypt::encryptFile(container.path, target, passphrase, progress, &interrupted, renumbered)
+        : container.source
+        ? vcrypt::decryptFile(*container.source, target, passphrase, progress, &interrupted, renumbered)
+        : vcrypt::decryptFile(container.path, target, passphrase, progress, &interrupted, renumbered);
     bar.finish();
     if (!result.ok())
         return reportFailure(result);
@@ -71,7 +87,8 @@ int runFileJob(const Arguments &arguments, const vcrypt::Passphrase &passphrase,
 
 // Authenticates every chunk and writes nothing. Every damaged chunk is
 // listed; the status is that of the first failure.
-int runVerify(const Arguments &arguments, const vcrypt::Passphrase &passphrase, const std::atomic<bool> &interrupted)
+int runVerify(const Arguments &arguments, const Container &container, const vcrypt::Passphrase &passphrase,
+              const std::atomic<bool> &interrupted)
 {
     ProgressBar bar(QStringLiteral("Verifying"), progressWanted(arguments));
     const vcrypt::Progress progress = [&bar](qint64 done, qint64 total) { bar.update(done, total); };
@@ -83,8 +100,9 @@ int runVerify(const Arguments &arguments, const vcrypt::Passphrase &passphrase, 
                        .arg(report.chunkCount)
                        .arg(englishText(errortext::operationTextKey(failure.errorKey))));
     };
-    const vcrypt::Result result = vcrypt::verifyFile(arguments.input, passphrase, progress, &interrupted, failed,
-                                                     report);
+    const vcrypt::Result result = container.source
+        ? vcrypt::verifyFile(*container.source, passphrase, progress, &interrupted, failed, report)
+        : vcrypt::verifyFile(container.path, passphrase, progress, &interrupted, failed, report);
     bar.finish();
     if (result.ok()) {
         printLine(QStringLiteral("intact: %1 chunks, %2 bytes authenticated").arg(report.chunkCount).arg(report.size));
@@ -111,10 +129,10 @@ void printInfo(const QString &storedName, quint64 size, quint64 chunkCount, cons
     printLine(QStringLiteral("authenticated: %1").arg(authenticated));
 }
 
-int runInfoWithoutPassphrase(const Arguments &arguments)
+int runInfoWithoutPassphrase(const Container &container)
 {
     vcrypt::HeaderFields fields;
-    const vcrypt::Result result = vcrypt::readHeaderFields(arguments.input, fields);
+    const vcrypt::Result result = readFields(container, fields);
     if (!result.ok())
         return reportFailure(result);
     printInfo(fields.storedName, fields.size, fields.chunkCount,
@@ -122,10 +140,11 @@ int runInfoWithoutPassphrase(const Arguments &arguments)
     return exitSuccess;
 }
 
-int runInfo(const Arguments &arguments, const vcrypt::Passphrase &passphrase)
+int runInfo(const Container &container, const vcrypt::Passphrase &passphrase)
 {
     vcrypt::Reader reader;
-    const vcrypt::Result result = reader.open(arguments.input, passphrase);
+    const vcrypt::Result result = container.source ? reader.open(vcrypt::borrowSource(*container.source), passphrase)
+                                                   : reader.open(container.path, passphrase);
     if (!result.ok())
         return reportFailure(result);
     printInfo(reader.originalName(), reader.size(), reader.chunkCount(),
@@ -137,6 +156,8 @@ int runInfo(const Arguments &arguments, const vcrypt::Passphrase &passphrase)
 
 int runCommand(const Arguments &given, const std::atomic<bool> &interrupted)
 {
+    if (remotelocation::isRemote(given.input))
+        return runOnServer(given, interrupted);
     // Files on disk, whatever their names look like: Qt would read ":name"
     // from its resources.
     Arguments arguments = given;
@@ -145,9 +166,13 @@ int runCommand(const Arguments &given, const std::atomic<bool> &interrupted)
     // FIFO would block its open where no Ctrl-C could reach it.
     if (const QFileInfo file(arguments.input); file.exists() && !file.isFile() && !file.isDir())
         return reportError(vcrypt::error::read, QStringLiteral("Not a regular file"));
+    return runOnContainer(arguments, {arguments.input, nullptr}, interrupted);
+}
 
+int runOnContainer(const Arguments &arguments, const Container &container, const std::atomic<bool> &interrupted)
+{
     if (arguments.command == QLatin1String("info") && !arguments.authenticate)
-        return runInfoWithoutPassphrase(arguments);
+        return runInfoWithoutPassphrase(container);
 
     const PassphraseInput input(arguments.passphraseFile, arguments.command == QLatin1String("encrypt"),
                                 interrupted);
@@ -176,8 +201,8 @@ int runCommand(const Arguments &given, const std::atomic<bool> &interrupted)
         printStrength(input.passphrase);
 
     if (arguments.command == QLatin1String("verify"))
-        return runVerify(arguments, input.passphrase, interrupted);
+        return runVerify(arguments, container, input.passphrase, interrupted);
     if (arguments.command == QLatin1String("info"))
-        return runInfo(arguments, input.passphrase);
-    return runFileJob(arguments, input.passphrase, interrupted);
+        return runInfo(container, input.passphrase);
+    return runFileJob(arguments, container, input.passphrase, interrupted);
 }

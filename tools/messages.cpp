@@ -35,6 +35,9 @@ int exitCodeFor(const QString &errorKey)
     };
     if (errorKey.isEmpty())
         return exitSuccess;
+    // What a server did wrong ("remote." keys: missing file, refused access, ...).
+    if (errorKey.startsWith(QLatin1String("remote.")))
+        return exitServer;
     for (const auto &entry : table) {
         if (errorKey == QLatin1String(entry.errorKey))
             return entry.code;

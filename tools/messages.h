@@ -8,6 +8,7 @@
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitOtherFailure = 1;
 inline constexpr int exitUsage = 2;
+inline constexpr int exitServer = 13;
 
 // The exit status for an error key of the container code (0 for success).
 int exitCodeFor(const QString &errorKey);

@@ -34,4 +34,8 @@ public:
 // The local file at path; null, with result saying why, when it cannot be opened.
 std::unique_ptr<ByteSource> openFileSource(const QString &path, Result &result);
 
+// A source that reads through source, which stays the caller's: a job that
+// owns what it reads can then be interrupted through source while it runs.
+std::unique_ptr<ByteSource> borrowSource(ByteSource &source);
+
 } // namespace vcrypt

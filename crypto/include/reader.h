@@ -48,5 +48,7 @@ private:
 // "error.read" when the file cannot be opened, "error.format" when it is not
 // a well-formed container of consistent length.
 Result readHeaderFields(const QString &path, HeaderFields &fields);
+// The same from the first bytes of source.
+Result readHeaderFields(ByteSource &source, HeaderFields &fields);
 
 } // namespace vcrypt

@@ -12,6 +12,8 @@
 // fail returns a Result; nothing here throws, logs or shows anything.
 namespace vcrypt {
 
+class ByteSource;
+
 inline constexpr char magic[] = "VCRYPT01";
 inline constexpr int magicSize = 8;
 inline constexpr quint32 formatVersion = 1;
@@ -95,6 +97,11 @@ Result checkPaths(const QString &source, const QString &target);
 Result encryptFile(const QString &source, const QString &target, const Passphrase &password,
                    const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath = nullptr);
 Result decryptFile(const QString &source, const QString &target, const Passphrase &password,
+                   const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath = nullptr);
+// The same on the bytes of source (bytesource.h), which stays the caller's:
+// its interrupt() ends a read that waits, where the cancel flag is looked at
+// only between chunks. The output rules are those above.
+Result decryptFile(ByteSource &source, const QString &target, const Passphrase &password,
                    const Progress &progress, const std::atomic<bool> *cancel, QString *writtenPath = nullptr);
 
 } // namespace vcrypt

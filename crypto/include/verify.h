@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bytesource.h"
 #include "vcrypt.h"
 
 #include <functional>
@@ -21,8 +22,13 @@ using ChunkFailure = std::function<void(quint64 index, const Result &failure)>;
 // Opens the container and authenticates every chunk, in order, writing
 // nothing. Returns the failure to open, "error.cancelled", the first chunk
 // failure, or success when every chunk is intact. Each damaged chunk is
-// reported and the check goes on, so that all of them are found.
+// reported and the check goes on, so that all of them are found; a failure
+// of the source's own (a key outside "error.") ends the check at once.
 Result verifyFile(const QString &path, const Passphrase &password, const Progress &progress,
+                  const std::atomic<bool> *cancel, const ChunkFailure &failed, VerifyReport &report);
+// The same on the bytes of source, which stays the caller's: its interrupt()
+// ends a read that waits, where the cancel flag is looked at only between chunks.
+Result verifyFile(ByteSource &source, const Passphrase &password, const Progress &progress,
                   const std::atomic<bool> *cancel, const ChunkFailure &failed, VerifyReport &report);
 
 } // namespace vcrypt

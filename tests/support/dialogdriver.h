@@ -63,6 +63,24 @@ private:
     ModalWatcher watcher{[this](QWidget *modal) { return answer(modal); }};
 };
 
+// Types choice into the save dialog as a user would and accepts it; false,
+// the dialog rejected, when it would take another path. selectFile() races
+// with the dialog's own loading of the folder.
+inline bool chooseSavePath(QFileDialog *files, const QString &choice)
+{
+    auto *nameEdit = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (nameEdit)
+        nameEdit->setText(choice);
+    // The folder's loading and the completer settle after typing.
+    (void)QTest::qWaitFor([&] { return files->selectedFiles() == QStringList{choice}; }, 5000);
+    if (!nameEdit || files->selectedFiles() != QStringList{choice}) {
+        files->reject();
+        return false;
+    }
+    static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, through the public base
+    return true;
+}
+
 inline QDialogButtonBox *buttonsOf(QWidget *dialog)
 {
     return dialog->findChild<QDialogButtonBox *>();
