@@ -29,6 +29,9 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +67,35 @@ QString serverLines(const QString &passwords, quint16 otherPort)
                           "location /slow/ { limit_rate 16k; }\n")
         .arg(dav, login)
         .arg(otherPort);
+}
+
+// https on its own port, with a certificate of its own that names 127.0.0.1.
+QString tlsServer(quint16 port, const QString &folder, const QString &root)
+{
+    return QStringLiteral("server {\n"
+                          "listen 127.0.0.1:%1 ssl;\n"
+                          "ssl_certificate %2/tls.crt;\n"
+                          "ssl_certificate_key %2/tls.key;\n"
+                          "root %3;\n"
+                          "}\n")
+        .arg(port)
+        .arg(folder, root);
+}
+
+// A self-signed certificate for 127.0.0.1, and its key, in folder; empty
+// on success, else what openssl said.
+QString makeTlsCertificate(const QString &folder)
+{
+    QProcess openssl;
+    openssl.setWorkingDirectory(folder);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), QStringLiteral("tls.key"), QStringLiteral("-out"), QStringLiteral("tls.crt"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    openssl.waitForFinished();
+    return openssl.exitCode() == 0 ? QString() : QString::fromLocal8Bit(openssl.readAllStandardError());
 }
 
 QString otherServer(const QString &passwords, quint16 otherPort, const QString &root)
@@ -157,6 +189,8 @@ private:
     QString www;
     // The second server, where /elsewhere/ redirects.
     quint16 otherPort = 0;
+    // The same files over https.
+    quint16 tlsPort = 0;
     QString clip;
     QString container;
     LoopbackServer server;
@@ -234,8 +268,11 @@ private slots:
         const QString passwords = dir.filePath(QStringLiteral("htpasswd"));
         QVERIFY(writeFile(passwords, goodLogin.user.toUtf8() + ':' + hash + '\n'));
         otherPort = LoopbackServer::freePort();
+        tlsPort = LoopbackServer::freePort();
+        QCOMPARE(makeTlsCertificate(dir.path()), QString());
         QCOMPARE(server.start(nginx, dir.path(), serverLines(passwords, otherPort),
-                              QStringLiteral("load_module %1;\n").arg(davModule), otherServer(passwords, otherPort, www)),
+                              QStringLiteral("load_module %1;\n").arg(davModule),
+                              otherServer(passwords, otherPort, www) + tlsServer(tlsPort, dir.path(), www)),
                  QString());
         QVERIFY(QDir(www).mkpath(QStringLiteral("slow")));
 
@@ -353,6 +390,44 @@ private slots:
         }
         QByteArray beyond(10, Qt::Uninitialized);
         QCOMPARE(source->readAt(bytes.size() - 5, beyond.data(), 10).errorKey, QString::fromLatin1(vcrypt::error::read));
+    }
+
+    // https: a server whose certificate this machine trusts is read like
+    // plain http; one it does not know fails the handshake, with its own
+    // message, before any byte is taken from it.
+    void rangeSourceOverTls_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted certificate") << true;
+        QTest::newRow("unknown certificate") << false;
+    }
+
+    void rangeSourceOverTls()
+    {
+        QFETCH(bool, trusted);
+        const QByteArray bytes = fixtures::pattern(3 * fixtures::MiB + 17, 11);
+        QVERIFY(writeFile(served(QStringLiteral("tls.bin")), bytes));
+        const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+        const auto restore = qScopeGuard([&system] { QSslConfiguration::setDefaultConfiguration(system); });
+        if (trusted) {
+            QSslConfiguration withOurs = system;
+            withOurs.addCaCertificates(QSslCertificate::fromPath(dir.filePath(QStringLiteral("tls.crt"))));
+            QSslConfiguration::setDefaultConfiguration(withOurs);
+        }
+        const QUrl url(QStringLiteral("https://127.0.0.1:%1/tls.bin").arg(tlsPort));
+        vcrypt::Result opened;
+        const auto source = HttpRangeSource::open(url, 4096, opened);
+        if (!trusted) {
+            QVERIFY(!source);
+            QCOMPARE(opened.errorKey, QString::fromLatin1(remotetext::tls));
+            return;
+        }
+        QVERIFY2(source, qPrintable(opened.errorKey));
+        QCOMPARE(source->firstBytes(), bytes.left(4096));
+        QByteArray tail(2 * fixtures::MiB, Qt::Uninitialized);
+        const vcrypt::Result read = source->readAt(bytes.size() - tail.size(), tail.data(), tail.size());
+        QVERIFY2(read.ok(), qPrintable(read.errorKey));
+        QCOMPARE(tail, bytes.right(tail.size()));
     }
 
     // What the server does wrong, at the first answer or on a later read.
