@@ -13,7 +13,8 @@
 # seconds before sampling; SAMPLE (15) seconds sampled; DISPLAY_NUMBER (94);
 # CANVAS (875x492) the video area of the player's default window; BASELINE, an
 # older build of the player, measured in the same rounds for comparison; CASES,
-# a regular expression that picks cases by name (all three by default).
+# a regular expression that picks cases by name (all four by default; the
+# subtitled case is the 1080p window case with a subtitle file beside it).
 # Needs Xvfb, openbox, xdotool, ffmpeg (with libx264), mpv, gst-launch-1.0.
 set -euo pipefail
 
@@ -67,6 +68,16 @@ make_clip() { # height width
 echo "generating clips ($clip_seconds s)..." >&2
 clip1080=$(make_clip 1080 1920)
 clip720=$(make_clip 720 1280)
+# The 1080p clip again with a subtitle file beside it, a new two-line cue
+# every two seconds; both players load such a file by themselves.
+clipsubs=$work/subtitled.mp4
+ln "$clip1080" "$clipsubs"
+awk -v n="$((clip_seconds / 2))" 'BEGIN {
+    for (i = 0; i < n; i++) {
+        s = 2 * i
+        printf "%d\n%02d:%02d:%02d,000 --> %02d:%02d:%02d,900\nLine %d of the subtitles\nand its second line\n\n",
+            i + 1, s / 3600, (s / 60) % 60, s % 60, (s + 1) / 3600, ((s + 1) / 60) % 60, (s + 1) % 60, i + 1
+    } }' >"$work/subtitled.srt"
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -117,6 +128,7 @@ cases=(
     "1080p30-window|$clip1080|$canvas|"
     "720p30-window|$clip720|$canvas|"
     "1080p30-fullscreen|$clip1080|fs|player_full_screen"
+    "1080p30-subtitled|$clipsubs|$canvas|"
 )
 picked=()
 for entry in "${cases[@]}"; do
