@@ -10,7 +10,8 @@
 #
 # Environment: ROUNDS (5) alternating rounds for first frame and seek, median
 # reported; PLAY (300) seconds of steady playback on each side; RTT (50) ms;
-# RATE (40mbit).
+# RATE (40mbit); TYPING_MS (1500) how long the passphrase takes to type (the
+# server is read meanwhile).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)

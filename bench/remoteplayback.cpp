@@ -6,7 +6,8 @@
 //   cinevault-remote-bench first|seek SOURCE PASSPHRASE_FILE
 //   cinevault-remote-bench play SOURCE PASSPHRASE_FILE SECONDS
 //
-// first: milliseconds from the passphrase dialog's OK to the first frame.
+// first: milliseconds from the passphrase dialog's OK to the first frame; OK
+// is pressed TYPING_MS (1500) after the dialog opened, as a person would.
 // seek: milliseconds from a seek to 70 % of the medium to its frame.
 // play: CPU in % of one core, resident memory at the start of the sampling
 // and at its end in MiB, the most ever resident in MiB, and the stalls
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -88,6 +90,7 @@ int main(int argc, char **argv)
     if (!passphraseFile.open(QIODevice::ReadOnly))
         return fail("cannot read the passphrase file");
     const QString passphrase = QString::fromUtf8(passphraseFile.readAll()).trimmed();
+    const int typingMs = qEnvironmentVariableIsSet("TYPING_MS") ? qEnvironmentVariableIntValue("TYPING_MS") : 1500;
 
     QTemporaryDir settingsDir;
     PlayerWindow window(settingsDir.filePath(QStringLiteral("settings.ini")));
@@ -101,8 +104,11 @@ int main(int argc, char **argv)
         if (!dialog || dialog->objectName() != QLatin1String("passphraseDialog"))
             return false;
         dialog->findChild<QLineEdit *>(QStringLiteral("passphrase"))->setText(passphrase);
-        clock.start();
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        // As long as a person takes to type it.
+        QTimer::singleShot(typingMs, dialog, [dialog, &clock] {
+            clock.start();
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
         return true;
     });
     window.openFiles({args.at(2)}, false);

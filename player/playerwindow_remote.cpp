@@ -33,6 +33,12 @@ bool PlayerWindow::loadRemoteEntry(const QString &location)
         nowPlaying->playUrl(serverlogin::withLogin(remotelocation::mediaUrl(location), login));
         return true;
     }
+    // While the passphrase is asked, the first chunk and the last (where
+    // many files keep their index) are on their way.
+    source->prefetch(vcrypt::headerSize, vcrypt::chunkRecordSize);
+    const qint64 records = (source->size() - vcrypt::headerSize + vcrypt::chunkRecordSize - 1) / vcrypt::chunkRecordSize;
+    if (records > 1)
+        source->prefetch(vcrypt::headerSize + (records - 1) * vcrypt::chunkRecordSize, vcrypt::chunkRecordSize);
     const auto unlockRemote = [&source](EncryptedDevice &device, const vcrypt::Passphrase &passphrase) {
         return device.unlock(source->reopen(), passphrase);
     };

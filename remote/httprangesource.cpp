@@ -120,7 +120,53 @@ std::unique_ptr<vcrypt::ByteSource> HttpRangeSource::reopen() const
     source->total = total;
     source->first = first;
     source->window = first;
+    // Parts asked for early that have come are the new source's too; an
+    // answered exchange changes no more, so both may hold it.
+    QMutexLocker lock(&mutex);
+    for (const std::shared_ptr<Exchange> &part : prefetched) {
+        QMutexLocker answer(&part->mutex);
+        if (part->done && part->result.ok())
+            source->prefetched.push_back(part);
+    }
     return source;
+}
+
+void HttpRangeSource::prefetch(qint64 offset, qint64 length)
+{
+    length = std::min(length, total - offset);
+    if (offset < 0 || length <= 0)
+        return;
+    const std::shared_ptr<Exchange> exchange = newExchange(offset, length);
+    {
+        QMutexLocker lock(&mutex);
+        if (interrupted)
+            return;
+        prefetched.push_back(exchange);
+    }
+    startFetch(exchange);
+}
+
+std::shared_ptr<HttpRangeSource::Exchange> HttpRangeSource::takePrefetched(qint64 offset, qint64 length)
+{
+    QMutexLocker lock(&mutex);
+    for (auto part = prefetched.begin(); part != prefetched.end(); ++part) {
+        if (offset >= (*part)->offset && offset + length <= (*part)->offset + (*part)->length) {
+            std::shared_ptr<Exchange> taken = *part;
+            prefetched.erase(part);
+            current = taken;
+            return taken;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<HttpRangeSource::Exchange> HttpRangeSource::newExchange(qint64 offset, qint64 length) const
+{
+    auto exchange = std::make_shared<Exchange>();
+    exchange->offset = offset;
+    exchange->length = length;
+    exchange->expectedTotal = total;
+    return exchange;
 }
 
 vcrypt::Result HttpRangeSource::readAt(qint64 offset, char *out, qint64 length)
@@ -129,9 +175,10 @@ vcrypt::Result HttpRangeSource::readAt(qint64 offset, char *out, qint64 length)
         return failure(vcrypt::error::read);
     if (offset < windowStart || offset + length > windowStart + window.size()) {
         const bool inOrder = aheadCovers(offset, length) || offset == windowStart + window.size();
-        const vcrypt::Result fetched = aheadCovers(offset, length)
-            ? adoptAhead()
-            : fetch(offset, std::max(length, std::min(jumpBytes, total - offset)));
+        const std::shared_ptr<Exchange> early = takePrefetched(offset, length);
+        const vcrypt::Result fetched = early ? await(early)
+            : aheadCovers(offset, length)    ? adoptAhead()
+                                             : fetch(offset, std::max(length, std::min(jumpBytes, total - offset)));
         if (!fetched.ok())
             return fetched;
         windowsInOrder = inOrder ? windowsInOrder + 1 : 0;
@@ -149,6 +196,8 @@ void HttpRangeSource::interrupt()
         if (exchange)
             cancel(exchange);
     }
+    for (const std::shared_ptr<Exchange> &exchange : prefetched)
+        cancel(exchange);
 }
 
 void HttpRangeSource::cancel(const std::shared_ptr<Exchange> &exchange) const
@@ -174,10 +223,7 @@ void HttpRangeSource::readAheadFrom(qint64 offset)
     const qint64 windowEnd = windowStart + window.size();
     if (ahead || windowsInOrder < 2 || windowEnd >= total || offset < windowStart + window.size() / 2)
         return;
-    auto exchange = std::make_shared<Exchange>();
-    exchange->offset = windowEnd;
-    exchange->length = std::min(aheadBytes, total - windowEnd);
-    exchange->expectedTotal = total;
+    const std::shared_ptr<Exchange> exchange = newExchange(windowEnd, std::min(aheadBytes, total - windowEnd));
     {
         QMutexLocker lock(&mutex);
         if (interrupted)
@@ -212,10 +258,7 @@ vcrypt::Result HttpRangeSource::fetch(qint64 offset, qint64 length)
     // A read elsewhere (a seek) no longer wants what was asked for ahead.
     dropAhead();
     aheadBytes = jumpBytes;
-    auto exchange = std::make_shared<Exchange>();
-    exchange->offset = offset;
-    exchange->length = length;
-    exchange->expectedTotal = total;
+    const std::shared_ptr<Exchange> exchange = newExchange(offset, length);
     {
         QMutexLocker lock(&mutex);
         if (interrupted)
@@ -258,7 +301,8 @@ vcrypt::Result HttpRangeSource::await(const std::shared_ptr<Exchange> &exchange)
     if (!exchange->result.ok())
         return exchange->result;
     total = exchange->total;
-    window = std::move(exchange->body);
+    // A copy that shares the bytes: a part asked for early may be another source's too.
+    window = exchange->body;
     windowStart = exchange->offset;
     return {};
 }

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 class QThread;
 class QNetworkAccessManager;
@@ -55,6 +56,11 @@ public:
 
     // The bytes of the first answer.
     QByteArray firstBytes() const { return first; }
+    // Asks for [offset, offset + length) in the background before anyone
+    // reads it (the parts a player reads first, while a passphrase is
+    // typed), and keeps it until it is read. A source reopened later holds
+    // the parts that have come by then.
+    void prefetch(qint64 offset, qint64 length);
 
 private:
     struct Exchange;
@@ -71,6 +77,9 @@ private:
     vcrypt::Result adoptAhead();
     void dropAhead();
     void cancel(const std::shared_ptr<Exchange> &exchange) const;
+    std::shared_ptr<Exchange> newExchange(qint64 offset, qint64 length) const;
+    // The part asked for early that holds the range, now the current exchange; null for none.
+    std::shared_ptr<Exchange> takePrefetched(qint64 offset, qint64 length);
 
     QUrl url;
     int timeoutMs;
@@ -82,13 +91,16 @@ private:
     QByteArray first;
     QByteArray window;
     qint64 windowStart = 0;
-    // Guards current and ahead, which interrupt() reaches from another thread.
-    QMutex mutex;
+    // Guards current, ahead and prefetched, which interrupt() and reopen()
+    // reach from other threads.
+    mutable QMutex mutex;
     bool interrupted = false;
     // The exchange a read waits on.
     std::shared_ptr<Exchange> current;
     // The exchange of the part after the window, asked for ahead.
     std::shared_ptr<Exchange> ahead;
+    // Parts asked for before they were read.
+    std::vector<std::shared_ptr<Exchange>> prefetched;
     // How much the next exchange ahead asks for; it grows while reads follow in order.
     qint64 aheadBytes = vcrypt::chunkRecordSize;
     // How many windows in a row the reader reached by reading on.

@@ -392,6 +392,33 @@ private slots:
         QCOMPARE(source->readAt(bytes.size() - 5, beyond.data(), 10).errorKey, QString::fromLatin1(vcrypt::error::read));
     }
 
+    // Parts asked for early (while a passphrase is typed) are read from
+    // memory, also by a source reopened once they came: here the file is
+    // gone from the server by then.
+    void rangeSourcePrefetches()
+    {
+        const QByteArray bytes = fixtures::pattern(6 * fixtures::MiB + 99, 5);
+        QVERIFY(writeFile(served(QStringLiteral("early.bin")), bytes));
+        vcrypt::Result opened;
+        const auto source = HttpRangeSource::open(QUrl(server.url(QStringLiteral("early.bin"))), 4096, opened);
+        QVERIFY2(source, qPrintable(opened.errorKey));
+        source->prefetch(4096, fixtures::MiB);
+        source->prefetch(5 * fixtures::MiB, 2 * fixtures::MiB);
+        // Loopback answers in milliseconds; nothing here can tell when it did.
+        QTest::qWait(2000);
+        QVERIFY(QFile::remove(served(QStringLiteral("early.bin"))));
+        const std::unique_ptr<vcrypt::ByteSource> reopened = source->reopen();
+        for (const auto &[offset, length] : {std::pair<qint64, qint64>{4096, 1000}, {6 * fixtures::MiB, 99}}) {
+            QByteArray read(length, Qt::Uninitialized);
+            const vcrypt::Result result = reopened->readAt(offset, read.data(), length);
+            QVERIFY2(result.ok(), qPrintable(result.errorKey));
+            QCOMPARE(read, bytes.mid(offset, length));
+        }
+        QByteArray elsewhere(10, Qt::Uninitialized);
+        QCOMPARE(reopened->readAt(3 * fixtures::MiB, elsewhere.data(), 10).errorKey,
+                 QString::fromLatin1(remotetext::notFound));
+    }
+
     // https: a server whose certificate this machine trusts is read like
     // plain http; one it does not know fails the handshake, with its own
     // message, before any byte is taken from it.
