@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 build_packages=(cmake ninja-build g++ pkg-config libssl-dev
     qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n qtkeychain-qt6-dev libzxcvbn-dev libgstreamer1.0-dev
     libqt6svg6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-    qt6-qpa-plugins libswscale-dev libavformat-dev libavcodec-dev libuchardet-dev libass-dev gzip)
+    qt6-qpa-plugins libswscale-dev libavformat-dev libavcodec-dev libavfilter-dev libuchardet-dev libass-dev gzip)
 test_packages=(ffmpeg openssl python3-cryptography-vectors dbus gnome-keyring nginx-light
     libnginx-mod-http-dav-ext
     desktop-file-utils appstream shared-mime-info libglib2.0-bin)

@@ -151,3 +151,18 @@ QString makeBlackClip(const QString &directory, const QString &fileName, int sec
          << QStringLiteral("yuv420p") << path;
     return runFfmpeg(args, path);
 }
+
+QString makeToneClip(const QString &directory, const QString &fileName, const QList<int> &frequencies,
+                     int secondsEach)
+{
+    const QString path = QDir(directory).filePath(fileName);
+    if (QFileInfo::exists(path))
+        return path;
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    for (int frequency : frequencies)
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(secondsEach);
+    args << QStringLiteral("-filter_complex") << QStringLiteral("concat=n=%1:v=0:a=1").arg(frequencies.size())
+         << QStringLiteral("-c:a") << QStringLiteral("aac") << path;
+    return runFfmpeg(args, path);
+}

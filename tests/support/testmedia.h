@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -29,3 +30,7 @@ QString makeSurroundClip(const QString &directory, const QString &fileName, int 
 // Made like makeClip.
 QString makeBlackClip(const QString &directory, const QString &fileName, int seconds,
                       const QString &subtitleFile = QString(), const QString &codec = QString());
+// A sound without a picture (AAC) of a sine tone that changes every
+// secondsEach seconds to the next of frequencies. Made like makeClip.
+QString makeToneClip(const QString &directory, const QString &fileName, const QList<int> &frequencies,
+                     int secondsEach);
