@@ -2,6 +2,9 @@
 
 #include "encrypteddevice.h"
 #include "errortext.h"
+#if QT_VERSION < QT_VERSION_CHECK(6, 10, 0)
+#include "pitchkeeper.h"
+#endif
 #include "printablename.h"
 #include "remotelocation.h"
 #include "vcrypt.h"
@@ -12,13 +15,17 @@ Playback::Playback(QObject *parent)
     : QObject(parent), player(new QMediaPlayer(this)), audio(new QAudioOutput(this))
 {
     player->setObjectName(QStringLiteral("playbackPlayer"));
-    audio->setVolume(float(currentVolume / 100.0));
     player->setAudioOutput(audio);
     decrypting.setPlayer(player);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
     // Faster or slower speech keeps its voice where the backend can.
     player->setPitchCompensation(true);
+#else
+    // Where it cannot, our own sound speaks instead of the backend's.
+    keeper = new PitchKeeper(*this);
+    connect(keeper, &PitchKeeper::speakingChanged, this, &Playback::applyVolume);
 #endif
+    applyVolume();
 
     connect(player, &QMediaPlayer::playbackStateChanged, this, &Playback::stateChanged);
     connect(player, &QMediaPlayer::mediaStatusChanged, this, &Playback::mediaStatusChanged);
@@ -150,6 +157,9 @@ void Playback::stop()
 void Playback::setPosition(qint64 positionMs)
 {
     player->setPosition(positionMs);
+#if QT_VERSION < QT_VERSION_CHECK(6, 10, 0)
+    keeper->restartAt(positionMs);
+#endif
 }
 
 void Playback::setVolume(int volume)
@@ -157,10 +167,22 @@ void Playback::setVolume(int volume)
     const int bounded = qBound(0, volume, 100);
     if (bounded != currentVolume) {
         currentVolume = bounded;
-        audio->setVolume(float(bounded / 100.0));
+        applyVolume();
         emit volumeChanged(bounded);
     }
     setMuted(false);
+}
+
+void Playback::applyVolume()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 10, 0)
+    // The backend is silent while our own sound speaks for it.
+    if (keeper->isSpeaking()) {
+        audio->setVolume(0.0f);
+        return;
+    }
+#endif
+    audio->setVolume(float(currentVolume / 100.0));
 }
 
 bool Playback::isMuted() const

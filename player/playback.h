@@ -10,6 +10,7 @@
 #include <QUrl>
 
 class EncryptedDevice;
+class PitchKeeper;
 class QAudioOutput;
 class QVideoSink;
 
@@ -122,9 +123,13 @@ private:
     void clearError();
     void backendFailed(const QString &errorString);
     void applyRate();
+    void applyVolume();
 
     QMediaPlayer *player;
     QAudioOutput *audio;
+#if QT_VERSION < QT_VERSION_CHECK(6, 10, 0)
+    PitchKeeper *keeper;
+#endif
     PlayerDevice decrypting;
     QString currentTitle;
     QString failureKey;

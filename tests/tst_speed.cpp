@@ -3,6 +3,9 @@
 // new entry, which keeps the chosen speed.
 
 #include "playback.h"
+#if QT_VERSION < QT_VERSION_CHECK(6, 10, 0)
+#include "pitchkeeper.h"
+#endif
 #include "playerwindow.h"
 #include "playlistmodel.h"
 #include "speedmenu.h"
@@ -12,6 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QMediaDevices>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMenu>
@@ -151,6 +157,36 @@ private slots:
         window->playback()->play();
         QTRY_COMPARE_WITH_TIMEOUT(window->playback()->state(), QMediaPlayer::PlayingState, 10000);
         verifyShown(0.5);
+    }
+
+    // Before Qt 6.10 our own sound speaks at another speed, keeping the
+    // voice's pitch; the backend is silenced meanwhile without the volume or
+    // mute the user set changing, and speaks again at normal speed.
+    void anotherSpeedSpeaksAtItsOwnPitch()
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
+        QSKIP("Qt keeps the pitch itself");
+#else
+        if (QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("no audio output to speak on");
+        const Playback *playback = window->playback();
+        const QAudioOutput *backend = playback->mediaPlayer()->audioOutput();
+        const auto *keeper = playback->findChild<const PitchKeeper *>(QStringLiteral("pitchKeeper"));
+        QVERIFY(keeper);
+        const int volume = playback->volume();
+        speedAction(2.0)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(keeper->isSpeaking(), 10000);
+        QCOMPARE(backend->volume(), 0.0f);
+        QCOMPARE(playback->volume(), volume);
+        QVERIFY(!playback->isMuted());
+        window->playback()->pause();
+        QTRY_VERIFY_WITH_TIMEOUT(!keeper->isSpeaking(), 10000);
+        window->playback()->play();
+        QTRY_VERIFY_WITH_TIMEOUT(keeper->isSpeaking(), 10000);
+        speedAction(1.0)->trigger();
+        QVERIFY(!keeper->isSpeaking());
+        QCOMPARE(backend->volume(), float(volume / 100.0));
+#endif
     }
 
     void aNewEntryKeepsTheSpeed_data()

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class Playback;
+class QAudioSink;
+class QIODevice;
+class TempoAudio;
+
+// While playback runs faster or slower than normal, speaks the medium's
+// audio at its own pitch through a sink of its own on the same output, at
+// the user's volume; the playback silences its backend while this speaks.
+// It starts anew from the playback's position whenever that jumps, the
+// rate or the audio track changes, or it drifts away from the picture.
+// A medium the backend streams from a server keeps the backend's sound.
+class PitchKeeper : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PitchKeeper(Playback &playback);
+    ~PitchKeeper() override;
+
+    bool isSpeaking() const { return speaking; }
+    // The playback was sent to positionMs.
+    void restartAt(qint64 positionMs);
+
+signals:
+    void speakingChanged(bool speaking);
+
+private:
+    void follow(bool anew, qint64 fromMs);
+    bool wanted() const;
+    void speakFrom(qint64 positionMs);
+    void drop();
+    void applyVolume();
+    void checkDrift();
+
+    Playback &playback;
+    std::unique_ptr<TempoAudio> audio;
+    std::unique_ptr<QIODevice> stream;
+    std::unique_ptr<QAudioSink> sink;
+    QTimer driftCheck;
+    qint64 startedAtMs = 0;
+    double startedRate = 1.0;
+    bool speaking = false;
+};
