@@ -60,6 +60,12 @@ void EncryptedDevice::interrupt()
         reader->interrupt();
 }
 
+bool EncryptedDevice::readsMayWait() const
+{
+    // Not under the lock, as interrupt().
+    return reader && reader->readsMayWait();
+}
+
 std::unique_ptr<EncryptedDevice> EncryptedDevice::cloneUnlocked() const
 {
     QMutexLocker lock(&mutex);

@@ -142,6 +142,11 @@ void Reader::interrupt()
         d->source->interrupt();
 }
 
+bool Reader::readsMayWait() const
+{
+    return d->source && d->source->readsMayWait();
+}
+
 std::unique_ptr<Reader> Reader::cloneUnlocked() const
 {
     if (!d->unlocked)

@@ -1,5 +1,6 @@
 #include "pitchkeeper.h"
 
+#include "encrypteddevice.h"
 #include "playback.h"
 #include "tempoaudio.h"
 
@@ -87,7 +88,8 @@ bool PitchKeeper::wanted() const
 {
     const QAudioOutput *output = playback.mediaPlayer()->audioOutput();
     return playback.rate() != 1.0 && playback.isPlaying() && !playback.audioTracks().isEmpty()
-        && (playback.device() || playback.publicUrl().isLocalFile()) && output && !output->device().isNull();
+        && (playback.device() ? !playback.device()->readsMayWait() : playback.publicUrl().isLocalFile()) && output
+        && !output->device().isNull();
 }
 
 void PitchKeeper::speakFrom(qint64 positionMs)

@@ -15,7 +15,8 @@ class TempoAudio;
 // the user's volume; the playback silences its backend while this speaks.
 // It starts anew from the playback's position whenever that jumps, the
 // rate or the audio track changes, or it drifts away from the picture.
-// A medium the backend streams from a server keeps the backend's sound.
+// A medium on a server keeps the backend's sound: its reads may wait, and
+// this reads on the application thread.
 class PitchKeeper : public QObject
 {
     Q_OBJECT

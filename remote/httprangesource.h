@@ -53,6 +53,7 @@ public:
     vcrypt::Result readAt(qint64 offset, char *out, qint64 length) override;
     std::unique_ptr<vcrypt::ByteSource> reopen() const override;
     void interrupt() override;
+    bool readsMayWait() const override { return true; }
 
     // The bytes of the first answer.
     QByteArray firstBytes() const { return first; }

@@ -29,6 +29,9 @@ public:
     // Makes a read that waits, and every later one, fail soon. A local file
     // never waits long enough to need it.
     virtual void interrupt() {}
+    // Whether a read may wait on something slow (a server), so that no
+    // thread that must stay responsive should make it.
+    virtual bool readsMayWait() const { return false; }
 };
 
 // The local file at path; null, with result saying why, when it cannot be opened.

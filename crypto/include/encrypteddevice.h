@@ -35,6 +35,8 @@ public:
     // soon, so that the consumer can be stopped without waiting. From the
     // owner's thread, like close().
     void interrupt();
+    // Whether a read may wait on a slow source (a server).
+    bool readsMayWait() const;
     std::unique_ptr<EncryptedDevice> cloneUnlocked() const;
     QString originalName() const;
     static bool hasMarker(const QString &path);

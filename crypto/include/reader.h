@@ -33,6 +33,8 @@ public:
     // Makes a read that waits on the source, and every later one, fail
     // soon; the one call that may come from another thread while a read runs.
     void interrupt();
+    // Whether its source's reads may wait on something slow.
+    bool readsMayWait() const;
 
     // A second reader on the same bytes with its own handle, sharing the
     // already derived key; null unless this reader is unlocked and the
