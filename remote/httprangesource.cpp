@@ -333,7 +333,12 @@ void HttpRangeSource::startFetch(const std::shared_ptr<Exchange> &exchange)
         QObject::connect(timer, &QTimer::timeout, reply, [refuse] { refuse(remotetext::timeout); });
         // A server that trickles a byte now and then never stalls: the whole
         // answer has a limit too.
-        QTimer::singleShot(overallTimeoutFactor * timeout, reply, [refuse] { refuse(remotetext::timeout); });
+        // A timer of the reply's own: it goes with the reply, and with it
+        // what it holds of the exchange.
+        auto *overall = new QTimer(reply);
+        overall->setSingleShot(true);
+        QObject::connect(overall, &QTimer::timeout, reply, [refuse] { refuse(remotetext::timeout); });
+        overall->start(overallTimeoutFactor * timeout);
         // Any progress restarts the clock: only a stall times out.
         QObject::connect(reply, &QNetworkReply::downloadProgress, timer, [timer, timeout] { timer->start(timeout); });
 
