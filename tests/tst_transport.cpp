@@ -507,7 +507,10 @@ private slots:
     void ffmpegBackendStartsNoVulkan()
     {
         // Vulkan video would bring a software Vulkan driver and LLVM into a
-        // machine whose graphics decode nothing, tens of MiB for nothing.
+        // machine whose graphics decode nothing, tens of MiB for nothing. The
+        // Vulkan loader itself may be mapped: Debian 13's libavfilter, which
+        // keeps the pitch at other speeds, links it through libplacebo; a
+        // driver is loaded only for a device that is made.
         auto w = window();
         w->openFiles({shortClip}, false);
         QTRY_VERIFY_WITH_TIMEOUT(parts(*w).videoSurface()->currentFrame().isValid(), 10000);
@@ -517,7 +520,8 @@ private slots:
         const QByteArray mapped = maps.readAll();
         if (!mapped.contains("ffmpegmediaplugin"))
             QSKIP("the media backend is not FFmpeg");
-        QVERIFY(!mapped.contains("libvulkan"));
+        QVERIFY(!mapped.contains("libvulkan_"));
+        QVERIFY(!mapped.contains("libLLVM"));
     }
 
 };
