@@ -174,10 +174,11 @@ vcrypt::Result HttpRangeSource::readAt(qint64 offset, char *out, qint64 length)
     if (offset < 0 || length < 0 || offset + length > total)
         return failure(vcrypt::error::read);
     if (offset < windowStart || offset + length > windowStart + window.size()) {
-        const bool inOrder = aheadCovers(offset, length) || offset == windowStart + window.size();
+        const bool fromAhead = aheadCovers(offset, length);
+        const bool inOrder = fromAhead || offset == windowStart + window.size();
         const std::shared_ptr<Exchange> early = takePrefetched(offset, length);
         const vcrypt::Result fetched = early ? await(early)
-            : aheadCovers(offset, length)    ? adoptAhead()
+            : fromAhead                      ? adoptAhead()
                                              : fetch(offset, std::max(length, std::min(jumpBytes, total - offset)));
         if (!fetched.ok())
             return fetched;
