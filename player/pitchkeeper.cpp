@@ -123,6 +123,7 @@ void PitchKeeper::speakFrom(qint64 positionMs)
     }
     startedAtMs = positionMs;
     startedRate = request.rate;
+    latencyMs.reset();
     driftCheck.start();
 }
 
@@ -147,6 +148,13 @@ void PitchKeeper::checkDrift()
 {
     const qint64 heldUs = sink->format().durationForBytes(sink->bufferSize() - sink->bytesFree());
     const qint64 heardMs = startedAtMs + qint64(double(sink->processedUSecs() - heldUs) / 1000.0 * startedRate);
-    if (qAbs(heardMs - playback.position()) > driftToleranceMs)
+    const qint64 driftMs = heardMs - playback.position();
+    if (!latencyMs) {
+        latencyMs = driftMs;
+        return;
+    }
+    // Counted in time heard: at 2x a medium's position moves (and jitters,
+    // on some backends) twice as far for the same offset from the picture.
+    if (double(qAbs(driftMs - *latencyMs)) / startedRate > double(driftToleranceMs))
         restartAt(playback.position());
 }

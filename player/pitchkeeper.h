@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class Playback;
 class QAudioSink;
@@ -47,5 +48,8 @@ private:
     QTimer driftCheck;
     qint64 startedAtMs = 0;
     double startedRate = 1.0;
+    // How far our sound ran from the picture at the first look: the output's
+    // own latency, which some audio systems count as processed already.
+    std::optional<qint64> latencyMs;
     bool speaking = false;
 };
