@@ -159,14 +159,14 @@ int main(int argc, char **argv)
     }
     const double styledShare = shareOfCore(runs, [&](QPainter &painter, int frame) {
         styled.seek(qint64(frame) * 1000 / 30);
-        styled.paint(painter, picture, 1.0);
+        styled.paint(painter, picture, 1.0, 0);
     });
     // The first cue at its full strength: lines were drawn, not just timed.
     QImage check(1920, 1080, QImage::Format_RGB32);
     check.fill(Qt::black);
     QPainter checkPainter(&check);
     styled.seek(1000);
-    styled.paint(checkPainter, picture, 1.0);
+    styled.paint(checkPainter, picture, 1.0, 0);
     checkPainter.end();
     qsizetype lit = 0;
     for (int y = 0; y < check.height(); ++y) {

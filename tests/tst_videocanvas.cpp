@@ -3,11 +3,16 @@
 // canvas that is not painted. Subtitles over it follow the picture's size
 // and stay above what covers the canvas's bottom; a styled script repaints
 // the canvas only when what it shows changes.
+#include "asssubtitlepainter.h"
 #include "framescaler.h"
 #include "subtitlepainter.h"
 #include "videocanvas.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -142,6 +147,52 @@ private:
     QEvent::Type type;
     int *count;
 };
+
+
+// The bounds of the pixels of shot that isColour accepts.
+template <typename Predicate>
+QRect boxOf(const QImage &shot, Predicate isColour)
+{
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (isColour(shot.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// A script of 640x360 with the given style lines, events and fonts section.
+QByteArray styledScript(const QByteArray &styles, const QByteArray &events, const QByteArray &fonts = {})
+{
+    return "[Script Info]\nScriptType: v4.00+\nPlayResX: 640\nPlayResY: 360\n\n[V4+ Styles]\n"
+           "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, "
+           "Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, "
+           "Alignment, MarginL, MarginR, MarginV, Encoding\n"
+        + styles + fonts + "\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+        + events;
+}
+
+// Bytes as a script's [Fonts] section carries them: six bits a character
+// from 33 up, 80 characters a line.
+QByteArray ssaEncoded(const QByteArray &bytes)
+{
+    QByteArray out;
+    int onLine = 0;
+    for (qsizetype i = 0; i < bytes.size(); i += 3) {
+        const qsizetype n = qMin<qsizetype>(3, bytes.size() - i);
+        quint32 group = 0;
+        for (qsizetype k = 0; k < 3; ++k)
+            group = group << 8 | (k < n ? quint8(bytes[i + k]) : 0);
+        for (qsizetype k = 0; k < n + 1; ++k) {
+            out += char(((group >> (18 - 6 * k)) & 0x3f) + 33);
+            if (++onLine == 80) {
+                out += '\n';
+                onLine = 0;
+            }
+        }
+    }
+    return out + '\n';
+}
 
 } // namespace
 
@@ -372,16 +423,8 @@ private slots:
 
         // Where the white text is: the frame has no white of its own.
         const auto whiteBox = [&] {
-            const QImage shot = canvas.grab().toImage();
-            QRect box;
-            for (int y = 0; y < shot.height(); ++y) {
-                for (int x = 0; x < shot.width(); ++x) {
-                    const QColor c = shot.pixelColor(x, y);
-                    if (c.red() > 235 && c.green() > 235 && c.blue() > 235)
-                        box |= QRect(x, y, 1, 1);
-                }
-            }
-            return box;
+            return boxOf(canvas.grab().toImage(),
+                         [](QColor c) { return c.red() > 235 && c.green() > 235 && c.blue() > 235; });
         };
         const QSize pictureSize = QSize(640, 360).scaled(canvasSize, Qt::KeepAspectRatio);
         const QRect picture(QPoint((canvasSize.width() - pictureSize.width()) / 2,
@@ -435,6 +478,86 @@ private slots:
         // A script of no events is none: the plain text shows again.
         canvas.setAssScript("[Script Info]\nScriptType: v4.00+\n");
         QVERIFY(!canvas.hasAssScript());
+    }
+
+    void styledBottomLinesRiseAboveTheInset()
+    {
+        // A picture of 1280x720 in a canvas of 1280x900: the floating
+        // controls' 240 pixels cover its bottom 150.
+        VideoCanvas canvas;
+        canvas.resize(1280, 900);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        canvas.videoSink()->setVideoFrame(quadrantFrame(QVideoFrameFormat::Format_YUV420P, QSize(640, 360)));
+        canvas.setAssScript(styledScript("Style: Red,DejaVu Sans,28,&H000000FF,&H000000FF,&H000000FF,&H00000000,"
+                                         "0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,1\n",
+                                         "Dialogue: 0,0:00:00.00,0:00:09.00,Red,,0,0,0,,Bottom line\n"
+                                         "Dialogue: 0,0:00:00.00,0:00:09.00,Red,,0,0,0,,"
+                                         "{\\pos(320,350)\\c&H00FF00&\\3c&H00FF00&}Placed line\n"));
+        canvas.setSubtitleTime(1000);
+        const auto isRed = [](QColor c) { return c.red() > 200 && c.green() < 50 && c.blue() < 50; };
+        const auto isGreen = [](QColor c) { return c.green() > 200 && c.red() < 50 && c.blue() < 50; };
+        const auto shown = [&](auto isColour) { return boxOf(canvas.grab().toImage(), isColour); };
+        QTRY_VERIFY(!shown(isRed).isEmpty());
+        const QRect bottomLine = shown(isRed), placedLine = shown(isGreen);
+        QVERIFY(bottomLine.bottom() > 900 - 240);
+        QVERIFY(!placedLine.isEmpty());
+
+        canvas.setSubtitleBottomInset(240);
+        QTRY_VERIFY(shown(isRed).bottom() < 900 - 240);
+        QCOMPARE(shown(isRed).size(), bottomLine.size());
+        // Where the script put a line is its author's choice.
+        QCOMPARE(shown(isGreen), placedLine);
+    }
+
+    void fontsEmbeddedInAScriptAreUsed_data()
+    {
+        QTest::addColumn<bool>("embedded");
+        QTest::newRow("embedded") << true;
+        QTest::newRow("not embedded") << false;
+    }
+
+    void fontsEmbeddedInAScriptAreUsed()
+    {
+        QFETCH(bool, embedded);
+        QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        if (!font.open(QIODevice::ReadOnly))
+            QSKIP("no DejaVu Sans file to embed");
+        // libass reads the font configuration when it starts: one that
+        // knows no fonts leaves it only what the script carries.
+        QTemporaryDir dir;
+        QFile config(dir.filePath(QStringLiteral("fonts.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+        config.close();
+        const QByteArray previous = qgetenv("FONTCONFIG_FILE");
+        qputenv("FONTCONFIG_FILE", config.fileName().toLocal8Bit());
+        const auto restore = qScopeGuard([&] {
+            if (previous.isNull())
+                qunsetenv("FONTCONFIG_FILE");
+            else
+                qputenv("FONTCONFIG_FILE", previous);
+        });
+
+        QByteArray fonts;
+        if (embedded)
+            fonts = "\n[Fonts]\nfontname: DejaVuSans_0.ttf\n" + ssaEncoded(font.readAll());
+        AssSubtitlePainter painter;
+        QVERIFY(painter.load(styledScript("Style: Default,DejaVu Sans,40,&H00FFFFFF,&H00FFFFFF,&H00000000,"
+                                          "&H00000000,0,0,0,0,100,100,0,0,1,0,0,2,10,10,10,1\n",
+                                          "Dialogue: 0,0:00:00.00,0:00:09.00,Default,,0,0,0,,Carried\n",
+                                          fonts)));
+        painter.seek(1000);
+        QImage image(640, 360, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter onImage(&image);
+        painter.paint(onImage, image.rect(), 1.0, 0);
+        onImage.end();
+        int lit = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                lit += qGray(image.pixel(x, y)) > 128;
+        QCOMPARE(lit > 100, embedded);
     }
 };
 

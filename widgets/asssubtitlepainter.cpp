@@ -34,6 +34,7 @@ bool AssSubtitlePainter::load(const QByteArray &script)
     }
     composed = QImage();
     frameSize = QSize();
+    lift = 0;
     if (script.isEmpty())
         return false;
     // The library and fontconfig's font list only once a script needs them.
@@ -42,6 +43,8 @@ bool AssSubtitlePainter::load(const QByteArray &script)
         if (!library)
             return false;
         ass_set_message_cb(library, quiet, nullptr);
+        // Fonts a script carries are kept in memory, never written out.
+        ass_set_extract_fonts(library, 1);
     }
     if (!renderer) {
         renderer = ass_renderer_init(library);
@@ -64,11 +67,17 @@ bool AssSubtitlePainter::seek(qint64 timeMs)
     return track && frameSize.isValid() && render(frameSize);
 }
 
-void AssSubtitlePainter::paint(QPainter &painter, const QRect &picture, qreal ratio)
+void AssSubtitlePainter::paint(QPainter &painter, const QRect &picture, qreal ratio, int covered)
 {
     if (!track || picture.isEmpty())
         return;
     const QSize frame = (QSizeF(picture.size()) * ratio).toSize();
+    const double wantedLift = 100.0 * qBound(0, covered, picture.height()) / picture.height();
+    if (wantedLift != lift) {
+        lift = wantedLift;
+        ass_set_line_position(renderer, lift);
+        frameSize = QSize();
+    }
     if (frame != frameSize)
         render(frame);
     if (composed.isNull())

@@ -41,7 +41,7 @@ void VideoCanvas::setSubtitleBottomInset(int pixels)
     if (pixels == subtitleInset)
         return;
     subtitleInset = pixels;
-    if (!subtitle.isEmpty())
+    if (!subtitle.isEmpty() || styled.isLoaded())
         update();
 }
 
@@ -86,7 +86,7 @@ void VideoCanvas::paintEvent(QPaintEvent *)
         painter.fillRect(band, background);
     painter.drawImage(target, picture);
     if (styled.isLoaded())
-        styled.paint(painter, target, ratio);
+        styled.paint(painter, target, ratio, target.bottom() - (rect().bottom() - subtitleInset));
     else
         subtitles.paint(painter, target, rect(), subtitleInset, subtitle);
 }
