@@ -1,7 +1,7 @@
 #include "audiotrackmenu.h"
 
-#include "audiochannelprobe.h"
 #include "encrypteddevice.h"
+#include "mediumprobe.h"
 #include "playback.h"
 
 #include <QAction>
@@ -11,7 +11,12 @@
 #include <QMenu>
 
 AudioTrackMenu::AudioTrackMenu(Playback *playback, QMenu *menu, TextLookup text)
-    : QObject(menu), playback(playback), channels(new AudioChannelProbe(this)), text(std::move(text)),
+    : QObject(menu), playback(playback), channels(new MediumProbe(
+          [](QIODevice &medium, const std::atomic<bool> &cancelled) {
+              const QList<audiochannels::Layout> layouts = audiochannels::probe(medium, cancelled);
+              return layouts.isEmpty() ? QVariant() : QVariant::fromValue(layouts);
+          },
+          this)), text(std::move(text)),
       tracks(menu->addMenu(QString())), choices(new QActionGroup(this))
 {
     tracks->setObjectName(QStringLiteral("audioTrackMenu"));
@@ -22,7 +27,7 @@ AudioTrackMenu::AudioTrackMenu(Playback *playback, QMenu *menu, TextLookup text)
     });
     connect(playback, &Playback::audioTracksChanged, this, &AudioTrackMenu::probeWhenTracksKnown);
     connect(playback, &Playback::audioTracksChanged, this, &AudioTrackMenu::rebuild);
-    connect(channels, &AudioChannelProbe::known, this, &AudioTrackMenu::relabel);
+    connect(channels, &MediumProbe::known, this, &AudioTrackMenu::relabel);
     connect(playback, &Playback::activeAudioTrackChanged, this, &AudioTrackMenu::showActive);
     retranslate();
 }
@@ -73,7 +78,7 @@ QString AudioTrackMenu::label(const QList<QMediaMetaData> &all, int index) const
     const QString name = trackName(all.at(index), index, text);
     // The probe's streams are the backend's tracks, in the same order, only
     // when it found as many.
-    const QList<audiochannels::Layout> layouts = channels->layouts();
+    const auto layouts = channels->result().value<QList<audiochannels::Layout>>();
     const QString channelText = layouts.size() == all.size() ? channelName(layouts.at(index), text) : QString();
     return channelText.isEmpty() ? name : name + QStringLiteral(" · ") + channelText;
 }

@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-class AudioChannelProbe;
+class MediumProbe;
 class Playback;
 class QActionGroup;
 class QMediaMetaData;
@@ -47,7 +47,7 @@ private:
     void probeWhenTracksKnown();
 
     Playback *playback;
-    AudioChannelProbe *channels;
+    MediumProbe *channels;
     // Which source was probed last: a device's address or a file's URL.
     QString probedSource;
     TextLookup text;

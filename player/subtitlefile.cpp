@@ -1,6 +1,7 @@
 #include "subtitlefile.h"
 
 #include "devicedemuxer.h"
+#include "subtitledecoder.h"
 
 #include <QBuffer>
 #include <QStringDecoder>
@@ -11,7 +12,6 @@
 #include <uchardet.h>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -20,15 +20,6 @@ namespace {
 // The demuxers of text subtitle files: nothing else may probe the bytes
 // (some demuxers open further files or streams that the bytes name).
 constexpr const char *textDemuxers = "srt,webvtt,ass,subviewer,subviewer1,microdvd,mpl2,sami,realtext,jacosub,vplayer,pjs,stl,aqtitle";
-
-struct CodecFree
-{
-    void operator()(AVCodecContext *codec) const { avcodec_free_context(&codec); }
-};
-struct PacketFree
-{
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
 
 bool isUtf8(const QByteArray &bytes)
 {
@@ -54,21 +45,6 @@ QByteArray convert(const QByteArray &bytes, const char *from)
         return QByteArray();
     out.truncate(out.size() - qsizetype(outLeft));
     return out;
-}
-
-// The words of one decoded ASS event: "ReadOrder,Layer,Style,Name,MarginL,
-// MarginR,MarginV,Effect,Text", the text being all after the eighth comma.
-QString eventText(const char *event)
-{
-    const QString line = QString::fromUtf8(event);
-    qsizetype at = 0;
-    for (int comma = 0; comma < 8; ++comma) {
-        at = line.indexOf(QLatin1Char(','), at);
-        if (at < 0)
-            return QString();
-        ++at;
-    }
-    return plainCueText(line.mid(at));
 }
 
 } // namespace
@@ -116,43 +92,22 @@ std::optional<Contents> read(const QByteArray &bytes)
     const int streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0);
     if (streamIndex < 0)
         return std::nullopt;
-    const AVStream *stream = format->streams[streamIndex];
-    const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!decoder)
+    SubtitleDecoder decoder(*format->streams[streamIndex]);
+    if (!decoder.isOpen())
         return std::nullopt;
-    std::unique_ptr<AVCodecContext, CodecFree> codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
-        return std::nullopt;
-    codec->pkt_timebase = stream->time_base;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
-        return std::nullopt;
-
-    QList<SubtitleCues::Cue> cues;
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    while (packet && av_read_frame(format, packet.get()) >= 0) {
-        if (packet->stream_index == streamIndex && packet->pts != AV_NOPTS_VALUE) {
-            AVSubtitle subtitle{};
-            int got = 0;
-            if (avcodec_decode_subtitle2(codec.get(), &subtitle, &got, packet.get()) >= 0 && got) {
-                QStringList lines;
-                for (unsigned i = 0; i < subtitle.num_rects; ++i) {
-                    if (subtitle.rects[i]->ass)
-                        lines << eventText(subtitle.rects[i]->ass);
-                }
-                lines.removeAll(QString());
-                const qint64 start = av_rescale_q(packet->pts, stream->time_base, AVRational{1, 1000});
-                const qint64 length = av_rescale_q(packet->duration, stream->time_base, AVRational{1, 1000});
-                cues.append({start, start + length, lines.join(QLatin1Char('\n'))});
-                avsubtitle_free(&subtitle);
-            }
-        }
-        av_packet_unref(packet.get());
+    AVPacket *packet = av_packet_alloc();
+    while (packet && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == streamIndex)
+            decoder.decode(*packet);
+        av_packet_unref(packet);
     }
+    av_packet_free(&packet);
+    const QList<SubtitleCues::Cue> cues = decoder.takeCues();
     if (cues.isEmpty())
         return std::nullopt;
     // The script itself, for its styles and placement, when it is one.
     const bool script = std::strcmp(format->iformat->name, "ass") == 0;
-    return Contents{SubtitleCues(std::move(cues)), script ? text : QByteArray()};
+    return Contents{SubtitleCues(cues), script ? text : QByteArray()};
 }
 
 } // namespace subtitlefile

@@ -1,6 +1,10 @@
 #include "subtitles.h"
 
+#include "embeddedcues.h"
+#include "encrypteddevice.h"
+#include "mediumprobe.h"
 #include "playback.h"
+#include "remotelocation.h"
 #include "subtitlefile.h"
 #include "subtitlefinder.h"
 
@@ -11,15 +15,39 @@ Subtitles::Subtitles(Playback *playback, QVideoSink *sink, Reader reader, QObjec
 {
     connect(playback, &Playback::subtitleTracksChanged, this, &Subtitles::followTracks);
     connect(sink, &QVideoSink::subtitleTextChanged, this, [this](const QString &text) {
-        if (chosenSource == Source::Track)
+        if (chosenSource == Source::Track && cues.isEmpty())
             setText(plainCueText(text));
     });
     connect(playback, &Playback::positionChanged, this, &Subtitles::followPosition);
+    if (embeddedcues::readByPlayer) {
+        embedded = new MediumProbe(
+            [](QIODevice &medium, const std::atomic<bool> &cancelled) {
+                const QList<SubtitleCues> tracks = embeddedcues::read(medium, cancelled);
+                return tracks.isEmpty() ? QVariant() : QVariant::fromValue(tracks);
+            },
+            this);
+        connect(embedded, &MediumProbe::known, this, [this] {
+            if (chosenSource != Source::Track)
+                return;
+            cues = trackCues();
+            if (!cues.isEmpty())
+                setText(cues.textAt(this->playback->position()));
+        });
+    }
 }
 
 void Subtitles::setMedium(const QString &path, const QString &storedName)
 {
     found = path.isEmpty() ? QStringList() : subtitlefinder::beside(path, storedName);
+    if (embedded) {
+        // Not from a server: a track's samples are spread over the whole file.
+        if (path.isEmpty() || remotelocation::isRemote(path))
+            embedded->forget();
+        else if (const EncryptedDevice *device = playback->device())
+            embedded->probeContainer(*device);
+        else
+            embedded->probeFile(path);
+    }
     trackCount = playback->subtitleTracks().size();
     choose(Source::None, -1);
     emit listChanged();
@@ -92,11 +120,11 @@ void Subtitles::choose(Source source, int index)
     chosenSource = source;
     chosenIndex = index;
     if (source != Source::File) {
-        cues = SubtitleCues();
+        cues = source == Source::Track ? trackCues() : SubtitleCues();
         script.clear();
     }
     playback->setActiveSubtitleTrack(source == Source::Track ? index : -1);
-    setText(source == Source::File ? cues.textAt(playback->position()) : QString());
+    setText(cues.textAt(playback->position()));
     emit assScriptChanged(script);
     emit choiceChanged();
 }
@@ -126,6 +154,16 @@ void Subtitles::followPosition(qint64 positionMs)
     // Qt 6.4's GStreamer backend may add a text stream after it has told of
     // the medium's tracks, and not tell again.
     followTracks();
-    if (chosenSource == Source::File)
+    if (!cues.isEmpty())
         setText(cues.textAt(positionMs));
+}
+
+SubtitleCues Subtitles::trackCues() const
+{
+    const auto tracks = embedded ? embedded->result().value<QList<SubtitleCues>>() : QList<SubtitleCues>();
+    // The streams read are the backend's tracks, in the same order, only
+    // when there are as many.
+    return tracks.size() == playback->subtitleTracks().size() && chosenIndex >= 0 && chosenIndex < tracks.size()
+        ? tracks.at(chosenIndex)
+        : SubtitleCues();
 }

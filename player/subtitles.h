@@ -9,11 +9,13 @@
 #include <functional>
 #include <optional>
 
+class MediumProbe;
 class Playback;
 class QVideoSink;
 
 // Which subtitles show, and their current text: one of the medium's own
-// tracks (its text comes from the backend through the video sink), one of
+// tracks (its text comes from the backend through the video sink, or from
+// the player's own reading where the backend times it wrongly), one of
 // the subtitle files found beside it or added, or none. The first file
 // found is shown when a medium starts; the medium's tracks stay off until
 // chosen, as the backends leave them.
@@ -64,10 +66,14 @@ private:
     void choose(Source source, int index);
     void setText(const QString &text);
     void followPosition(qint64 positionMs);
+    // The chosen track's cues as the player read them; none when it did not.
+    SubtitleCues trackCues() const;
 
     Playback *playback;
     Reader reader;
+    MediumProbe *embedded = nullptr;
     QStringList found;
+    // What shows by the position: a file's cues, or a track's read by the player.
     SubtitleCues cues;
     QByteArray script;
     Source chosenSource = Source::None;

@@ -217,10 +217,6 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(QString, codec);
         QFETCH(bool, encrypted);
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-        if (codec == QLatin1String("mov_text"))
-            QSKIP("Qt 6.4's GStreamer backend shows mov_text cues at the wrong times: one clears the next at once");
-#endif
         QString film = clipIn(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')),
                               fileName, codec);
         QVERIFY(!film.isEmpty());

@@ -1,4 +1,4 @@
-#include "audiochannelprobe.h"
+#include "mediumprobe.h"
 
 #include "encrypteddevice.h"
 
@@ -7,46 +7,49 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 // Shared by the worker and the probe, so that neither outlives what it reads.
-struct AudioChannelProbe::Job
+struct MediumProbe::Job
 {
+    Reading reading;
     std::atomic<bool> cancelled{false};
     // A local file, opened by the worker; or a container's own clone.
     QString path;
     std::unique_ptr<EncryptedDevice> device;
 
-    QList<audiochannels::Layout> run()
+    QVariant run()
     {
         if (device)
-            return audiochannels::probe(*device, cancelled);
+            return reading(*device, cancelled);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return {};
-        return audiochannels::probe(file, cancelled);
+        return reading(file, cancelled);
     }
 };
 
-AudioChannelProbe::AudioChannelProbe(QObject *parent)
-    : QObject(parent)
+MediumProbe::MediumProbe(Reading reading, QObject *parent)
+    : QObject(parent), reading(std::move(reading))
 {
 }
 
-AudioChannelProbe::~AudioChannelProbe()
+MediumProbe::~MediumProbe()
 {
     forget();
 }
 
-void AudioChannelProbe::probeFile(const QString &path)
+void MediumProbe::probeFile(const QString &path)
 {
     auto job = std::make_shared<Job>();
+    job->reading = reading;
     job->path = path;
     start(std::move(job));
 }
 
-void AudioChannelProbe::probeContainer(const EncryptedDevice &playing)
+void MediumProbe::probeContainer(const EncryptedDevice &playing)
 {
     // Its own lock and file handle: the probe never waits for playback, nor
     // playback for the probe.
     auto job = std::make_shared<Job>();
+    job->reading = reading;
     job->device = playing.cloneUnlocked();
     if (!job->device) {
         forget();
@@ -57,7 +60,7 @@ void AudioChannelProbe::probeContainer(const EncryptedDevice &playing)
     start(std::move(job));
 }
 
-void AudioChannelProbe::forget()
+void MediumProbe::forget()
 {
     found.clear();
     if (!running)
@@ -69,18 +72,18 @@ void AudioChannelProbe::forget()
     running.reset();
 }
 
-void AudioChannelProbe::start(std::shared_ptr<Job> job)
+void MediumProbe::start(std::shared_ptr<Job> job)
 {
     forget();
     running = job;
-    auto *watcher = new QFutureWatcher<QList<audiochannels::Layout>>(this);
+    auto *watcher = new QFutureWatcher<QVariant>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, job] {
         watcher->deleteLater();
         if (job != running)
             return;
         running.reset();
         found = watcher->result();
-        if (!found.isEmpty())
+        if (!found.isNull())
             emit known();
     });
     watcher->setFuture(QtConcurrent::run([job] { return job->run(); }));
