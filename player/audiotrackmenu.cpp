@@ -1,7 +1,5 @@
 #include "audiotrackmenu.h"
 
-#include "encrypteddevice.h"
-#include "mediumprobe.h"
 #include "playback.h"
 
 #include <QAction>
@@ -11,23 +9,13 @@
 #include <QMenu>
 
 AudioTrackMenu::AudioTrackMenu(Playback *playback, QMenu *menu, TextLookup text)
-    : QObject(menu), playback(playback), channels(new MediumProbe(
-          [](QIODevice &medium, const std::atomic<bool> &cancelled) {
-              const QList<audiochannels::Layout> layouts = audiochannels::probe(medium, cancelled);
-              return layouts.isEmpty() ? QVariant() : QVariant::fromValue(layouts);
-          },
-          this)), text(std::move(text)),
+    : QObject(menu), playback(playback), text(std::move(text)),
       tracks(menu->addMenu(QString())), choices(new QActionGroup(this))
 {
     tracks->setObjectName(QStringLiteral("audioTrackMenu"));
     connect(choices, &QActionGroup::triggered, this, [this](QAction *action) { choose(action->data().toInt()); });
-    connect(playback, &Playback::mediaChanged, this, [this] {
-        channels->forget();
-        probedSource.clear();
-    });
-    connect(playback, &Playback::audioTracksChanged, this, &AudioTrackMenu::probeWhenTracksKnown);
     connect(playback, &Playback::audioTracksChanged, this, &AudioTrackMenu::rebuild);
-    connect(channels, &MediumProbe::known, this, &AudioTrackMenu::relabel);
+    connect(playback, &Playback::streamsKnown, this, &AudioTrackMenu::relabel);
     connect(playback, &Playback::activeAudioTrackChanged, this, &AudioTrackMenu::showActive);
     retranslate();
 }
@@ -58,19 +46,19 @@ QString AudioTrackMenu::trackName(const QMediaMetaData &track, int index, const 
     return parts.join(QStringLiteral(" · "));
 }
 
-QString AudioTrackMenu::channelName(const audiochannels::Layout &layout, const TextLookup &text)
+QString AudioTrackMenu::channelName(const mediastreams::Audio &stream, const TextLookup &text)
 {
-    if (layout.count <= 0)
+    if (stream.channels <= 0)
         return QString();
     // Surround sound is named by its speakers and effects channel in every
     // language ("5.1"); fewer are named in words.
-    if (layout.lowFrequency && layout.count > 2)
-        return QStringLiteral("%1.1").arg(layout.count - 1);
-    if (layout.count == 1)
+    if (stream.lowFrequency && stream.channels > 2)
+        return QStringLiteral("%1.1").arg(stream.channels - 1);
+    if (stream.channels == 1)
         return text(QStringLiteral("menu.channelsMono"));
-    if (layout.count == 2)
+    if (stream.channels == 2)
         return text(QStringLiteral("menu.channelsStereo"));
-    return text(QStringLiteral("menu.channelsCount")).arg(layout.count);
+    return text(QStringLiteral("menu.channelsCount")).arg(stream.channels);
 }
 
 QString AudioTrackMenu::label(const QList<QMediaMetaData> &all, int index) const
@@ -78,29 +66,9 @@ QString AudioTrackMenu::label(const QList<QMediaMetaData> &all, int index) const
     const QString name = trackName(all.at(index), index, text);
     // The probe's streams are the backend's tracks, in the same order, only
     // when it found as many.
-    const auto layouts = channels->result().value<QList<audiochannels::Layout>>();
-    const QString channelText = layouts.size() == all.size() ? channelName(layouts.at(index), text) : QString();
+    const QList<mediastreams::Audio> streams = playback->streams().audio;
+    const QString channelText = streams.size() == all.size() ? channelName(streams.at(index), text) : QString();
     return channelText.isEmpty() ? name : name + QStringLiteral(" · ") + channelText;
-}
-
-void AudioTrackMenu::probeWhenTracksKnown()
-{
-    // Tracks may be told again for the same source, or still for the one
-    // before while the next is set.
-    const EncryptedDevice *device = playback->device();
-    const QUrl file = playback->publicUrl();
-    const QString source = device ? QString::asprintf("%p", static_cast<const void *>(device)) : file.toString();
-    if (playback->audioTracks().isEmpty() || source == probedSource)
-        return;
-    probedSource = source;
-    // A local file or a container (wherever its bytes come from); a plain
-    // medium streamed from a server is read by the backend alone.
-    if (device)
-        channels->probeContainer(*device);
-    else if (file.isLocalFile())
-        channels->probeFile(file.toLocalFile());
-    else
-        channels->forget();
 }
 
 void AudioTrackMenu::cycle()

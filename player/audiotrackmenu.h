@@ -1,11 +1,10 @@
 #pragma once
 
-#include "audiochannels.h"
+#include "mediastreams.h"
 #include "passphrasestrength.h" // TextLookup
 
 #include <QObject>
 
-class MediumProbe;
 class Playback;
 class QActionGroup;
 class QMediaMetaData;
@@ -31,7 +30,7 @@ public:
     // language's own name, and its title; "Track 2" without either.
     static QString trackName(const QMediaMetaData &track, int index, const TextLookup &text);
     // "Mono", "Stereo", "5.1", "4 channels"; empty when not known.
-    static QString channelName(const audiochannels::Layout &layout, const TextLookup &text);
+    static QString channelName(const mediastreams::Audio &stream, const TextLookup &text);
 
 signals:
     // The user chose the track so named.
@@ -44,12 +43,8 @@ private:
     void showActive();
     // The track's name with its channels, as the menu and the status bubble say it.
     QString label(const QList<QMediaMetaData> &all, int index) const;
-    void probeWhenTracksKnown();
 
     Playback *playback;
-    MediumProbe *channels;
-    // Which source was probed last: a device's address or a file's URL.
-    QString probedSource;
     TextLookup text;
     QMenu *tracks;
     QActionGroup *choices;

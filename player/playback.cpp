@@ -2,6 +2,7 @@
 
 #include "encrypteddevice.h"
 #include "errortext.h"
+#include "mediumprobe.h"
 #if QT_VERSION < QT_VERSION_CHECK(6, 10, 0)
 #include "pitchkeeper.h"
 #endif
@@ -11,8 +12,32 @@
 
 #include <QAudioOutput>
 
+namespace {
+
+// Each track's language from the headers, where the backend gave none; only
+// when both count as many tracks, which are then the same in the same order.
+QList<QMediaMetaData> withLanguages(QList<QMediaMetaData> tracks, const QList<QLocale::Language> &languages)
+{
+    if (tracks.size() != languages.size())
+        return tracks;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const auto given = tracks.at(i).value(QMediaMetaData::Language).value<QLocale::Language>();
+        if ((given == QLocale::AnyLanguage || given == QLocale::C) && languages.at(i) != QLocale::AnyLanguage)
+            tracks[i].insert(QMediaMetaData::Language, QVariant::fromValue(languages.at(i)));
+    }
+    return tracks;
+}
+
+} // namespace
+
 Playback::Playback(QObject *parent)
-    : QObject(parent), player(new QMediaPlayer(this)), audio(new QAudioOutput(this))
+    : QObject(parent), player(new QMediaPlayer(this)), audio(new QAudioOutput(this)),
+      streamProbe(new MediumProbe(
+          [](QIODevice &medium, const std::atomic<bool> &cancelled) {
+              const mediastreams::Streams streams = mediastreams::probe(medium, cancelled);
+              return streams.audio.isEmpty() && streams.subtitles.isEmpty() ? QVariant() : QVariant::fromValue(streams);
+          },
+          this))
 {
     player->setObjectName(QStringLiteral("playbackPlayer"));
     player->setAudioOutput(audio);
@@ -39,6 +64,7 @@ Playback::Playback(QObject *parent)
             applyRate();
     });
     connect(player, &QMediaPlayer::seekableChanged, this, &Playback::seekableChanged);
+    connect(player, &QMediaPlayer::tracksChanged, this, &Playback::probeWhenTracksKnown);
     connect(player, &QMediaPlayer::tracksChanged, this, &Playback::audioTracksChanged);
     connect(player, &QMediaPlayer::activeTracksChanged, this, &Playback::activeAudioTrackChanged);
     connect(player, &QMediaPlayer::tracksChanged, this, &Playback::subtitleTracksChanged);
@@ -46,6 +72,7 @@ Playback::Playback(QObject *parent)
     connect(audio, &QAudioOutput::mutedChanged, this, &Playback::mutedChanged);
     connect(player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString &errorString) { backendFailed(errorString); });
+    connect(streamProbe, &MediumProbe::known, this, &Playback::streamsKnown);
 }
 
 Playback::~Playback()
@@ -57,6 +84,8 @@ Playback::~Playback()
 
 void Playback::begin(const QString &title)
 {
+    streamProbe->forget();
+    probedSource.clear();
     decrypting.release();
     clearError();
     currentTitle = title;
@@ -215,9 +244,37 @@ void Playback::applyRate()
     player->setPlaybackRate(currentRate);
 }
 
+mediastreams::Streams Playback::streams() const
+{
+    return streamProbe->result().value<mediastreams::Streams>();
+}
+
+void Playback::probeWhenTracksKnown()
+{
+    // Tracks may be told again for the same source, or still for the one
+    // before while the next is set.
+    const EncryptedDevice *device = decrypting.get();
+    const QUrl file = publicUrl();
+    const QString source = device ? QString::asprintf("%p", static_cast<const void *>(device)) : file.toString();
+    if ((player->audioTracks().isEmpty() && player->subtitleTracks().isEmpty()) || source == probedSource)
+        return;
+    probedSource = source;
+    // A local file or a container (wherever its bytes come from); a plain
+    // medium streamed from a server is read by the backend alone.
+    if (device)
+        streamProbe->probeContainer(*device);
+    else if (file.isLocalFile())
+        streamProbe->probeFile(file.toLocalFile());
+    else
+        streamProbe->forget();
+}
+
 QList<QMediaMetaData> Playback::audioTracks() const
 {
-    return player->audioTracks();
+    QList<QLocale::Language> languages;
+    for (const mediastreams::Audio &stream : streams().audio)
+        languages << stream.language;
+    return withLanguages(player->audioTracks(), languages);
 }
 
 int Playback::activeAudioTrack() const
@@ -249,7 +306,7 @@ void Playback::setActiveAudioTrack(int index)
 
 QList<QMediaMetaData> Playback::subtitleTracks() const
 {
-    return player->subtitleTracks();
+    return withLanguages(player->subtitleTracks(), streams().subtitles);
 }
 
 int Playback::activeSubtitleTrack() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediastreams.h"
 #include "playerdevice.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QUrl>
 
 class EncryptedDevice;
+class MediumProbe;
 class PitchKeeper;
 class QAudioOutput;
 class QVideoSink;
@@ -73,13 +75,19 @@ public:
     // Bounded to the range above.
     void setRate(double rate);
 
-    // --- the medium's audio tracks, as the backend describes them
+    // --- what the medium's headers add to the backend's tracks, read beside
+    // playback once the backend tells of them; empty until then
+    mediastreams::Streams streams() const;
+
+    // --- the medium's audio tracks, as the backend describes them, with the
+    // language from the headers where the backend gives none
     QList<QMediaMetaData> audioTracks() const;
     // The index of the track heard, or -1.
     int activeAudioTrack() const;
     void setActiveAudioTrack(int index);
 
-    // --- the medium's subtitle tracks, as the backend describes them
+    // --- the medium's subtitle tracks, as the backend describes them, with
+    // the language as above
     QList<QMediaMetaData> subtitleTracks() const;
     // The index of the track shown, or -1 for none.
     int activeSubtitleTrack() const;
@@ -116,6 +124,8 @@ signals:
     void audioTracksChanged();
     void activeAudioTrackChanged();
     void subtitleTracksChanged();
+    // What the medium's headers add to its tracks is known.
+    void streamsKnown();
     // The error was set or cleared.
     void errorChanged();
 
@@ -124,6 +134,7 @@ private:
     void backendFailed(const QString &errorString);
     void applyRate();
     void applyVolume();
+    void probeWhenTracksKnown();
 
     QMediaPlayer *player;
     QAudioOutput *audio;
@@ -131,6 +142,9 @@ private:
     PitchKeeper *keeper;
 #endif
     PlayerDevice decrypting;
+    MediumProbe *streamProbe;
+    // Which source was probed last: a device's address or a file's URL.
+    QString probedSource;
     QString currentTitle;
     QString failureKey;
     QString failureDetail;

@@ -42,6 +42,8 @@ SubtitleMenu::SubtitleMenu(Subtitles *subtitles, Playback *playback, QMenu *menu
             emit fileUnreadable();
     });
     connect(subtitles, &Subtitles::listChanged, this, &SubtitleMenu::rebuild);
+    // The tracks' languages may follow from the medium's headers.
+    connect(playback, &Playback::streamsKnown, this, &SubtitleMenu::rebuild);
     connect(entries, &QMenu::aboutToShow, subtitles, &Subtitles::followTracks);
     connect(subtitles, &Subtitles::choiceChanged, this, &SubtitleMenu::showChoice);
     retranslate();

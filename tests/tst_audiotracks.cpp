@@ -4,7 +4,7 @@
 // cycling, the status bubble, and the choice holding across seeks, pauses
 // and speed changes.
 
-#include "audiochannels.h"
+#include "mediastreams.h"
 #include "audiotrackmenu.h"
 #include "encrypteddevice.h"
 #include "dialogdriver.h"
@@ -38,13 +38,14 @@ namespace {
 
 const QString passphrase = QStringLiteral("tracks-pass1");
 
-using Layouts = QList<audiochannels::Layout>;
-
-QString describe(const Layouts &layouts)
+// "2:en 1:fr": each audio stream's channels and language.
+QString describe(const mediastreams::Streams &streams)
 {
     QStringList parts;
-    for (const audiochannels::Layout &layout : layouts)
-        parts << QString::number(layout.count) + (layout.lowFrequency ? QStringLiteral("+lfe") : QString());
+    for (const mediastreams::Audio &stream : streams.audio)
+        parts << QString::number(stream.channels) + (stream.lowFrequency ? QStringLiteral("+lfe") : QString())
+                + (stream.language == QLocale::AnyLanguage ? QString()
+                                                           : QLatin1Char(':') + QLocale::languageToCode(stream.language));
     return parts.join(QLatin1Char(' '));
 }
 
@@ -142,15 +143,15 @@ private slots:
         QFETCH(QString, name);
         const QJsonObject english = PlayerWindow::languageStrings(QStringLiteral("en_US"));
         const TextLookup text = [&](const QString &key) { return english.value(key).toString(); };
-        QCOMPARE(AudioTrackMenu::channelName({count, lowFrequency}, text), name);
+        QCOMPARE(AudioTrackMenu::channelName({count, lowFrequency, QLocale::AnyLanguage}, text), name);
     }
 
     void probeFindsEachAudioStream_data()
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Matroska, stereo and mono") << "film.mkv" << "2 1";
-        QTest::newRow("Matroska in a container") << "film.mkv.lockclip" << "2 1";
+        QTest::newRow("Matroska, stereo and mono") << "film.mkv" << "2:en 1:fr";
+        QTest::newRow("Matroska in a container") << "film.mkv.lockclip" << "2:en 1:fr";
         QTest::newRow("transport stream, 5.1 and 7.1") << "surround.ts" << "6+lfe 8+lfe";
         QTest::newRow("no medium") << "noise.mkv" << "";
         // The bytes may not make the probe open what they name.
@@ -168,17 +169,17 @@ private slots:
         const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
         const std::atomic<bool> cancelled{false};
         const QString path = dir.filePath(fileName);
-        Layouts layouts;
+        mediastreams::Streams streams;
         if (EncryptedDevice::hasMarker(path)) {
             EncryptedDevice device;
             QVERIFY(device.unlock(path, vcrypt::Passphrase(passphrase)).ok());
-            layouts = audiochannels::probe(device, cancelled);
+            streams = mediastreams::probe(device, cancelled);
         } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            layouts = audiochannels::probe(file, cancelled);
+            streams = mediastreams::probe(file, cancelled);
         }
-        QCOMPARE(describe(layouts), expected);
+        QCOMPARE(describe(streams), expected);
     }
 
     void emptyMenuSaysSo()
@@ -214,19 +215,10 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(actions.at(0)->text().endsWith(QStringLiteral(" · Stereo")),
                                   qPrintable(actions.at(0)->text()), 10000);
         QVERIFY2(actions.at(1)->text().endsWith(QStringLiteral("Commentaire · Mono")), qPrintable(actions.at(1)->text()));
-        // The title always shows; the language where the backend reads it
-        // (Qt 6.4's GStreamer backend loses the demuxer's two-letter codes).
-        QVERIFY2(actions.at(1)->text().contains(QStringLiteral("Commentaire")), qPrintable(actions.at(1)->text()));
-        const QList<QMediaMetaData> tracks = window->playback()->audioTracks();
-        const auto languageOf = [&](int i) { return tracks.at(i).value(QMediaMetaData::Language).value<QLocale::Language>(); };
-        // In its own words, which a newer Qt gives with the territory
-        // ("American English").
-        if (languageOf(0) == QLocale::English)
-            QVERIFY2(actions.at(0)->text().endsWith(QStringLiteral("English · Stereo")), qPrintable(actions.at(0)->text()));
-        else
-            QCOMPARE(actions.at(0)->text(), QStringLiteral("Track 1 · Stereo"));
-        if (languageOf(1) == QLocale::French)
-            QCOMPARE(actions.at(1)->text(), QStringLiteral("Français · Commentaire · Mono"));
+        // Each language in its own words (a newer Qt adds the territory:
+        // "American English"), then the title.
+        QVERIFY2(actions.at(0)->text().endsWith(QStringLiteral("English · Stereo")), qPrintable(actions.at(0)->text()));
+        QCOMPARE(actions.at(1)->text(), QStringLiteral("Français · Commentaire · Mono"));
         QVERIFY(heardAndMoving(0));
 
         if (byKey)

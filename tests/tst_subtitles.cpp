@@ -235,9 +235,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->playback()->position() > 300, 10000);
         QTest::keyClick(window.get(), Qt::Key_V);
         QCOMPARE(window->playback()->activeSubtitleTrack(), 0);
-        // Named as the menu names it (MP4 keeps no track title on every backend).
+        // Named as the menu names it: its language, and its title where the
+        // medium keeps one (MP4 does not on every backend).
         const QAction *track = menu()->menu()->actions().constFirst();
         QVERIFY2(track->isChecked(), qPrintable(menuTexts().join(QLatin1Char('|'))));
+        QVERIFY2(track->text().contains(QStringLiteral("English")), qPrintable(track->text()));
         QCOMPARE(status(), QStringLiteral("Subtitles: ") + track->text());
         lineComesAndGoes(line);
     }
