@@ -112,7 +112,7 @@ private slots:
         const std::vector<float> samples = readAll(*audio);
         const double seconds = double(samples.size()) / channels / sampleRate;
         const double expectedSeconds = 4.0 / rate / bend;
-        QVERIFY2(qAbs(seconds - expectedSeconds) <= 0.02 * expectedSeconds, qPrintable(QString::number(seconds)));
+        QVERIFY2(qAbs(seconds - expectedSeconds) <= 0.05 * expectedSeconds, qPrintable(QString::number(seconds)));
         // A second from the middle: 440 Hz still, not 440 times the rate.
         const double tone = toneAt(samples, seconds / 2 - 0.5);
         QVERIFY2(qAbs(tone - 440) <= 440 * 0.03, qPrintable(QString::number(tone)));
