@@ -1,5 +1,6 @@
 #include "pitchkeeper.h"
 
+#include "driftfollower.h"
 #include "encrypteddevice.h"
 #include "playback.h"
 #include "tempoaudio.h"
@@ -9,9 +10,7 @@
 
 namespace {
 
-// How far our sound may run from the playback's position before it starts
-// anew there, and how often that is looked at.
-constexpr qint64 driftToleranceMs = 150;
+// How often our sound is held against the playback's position.
 constexpr int driftCheckMs = 500;
 // What the sink holds ahead of what is heard.
 constexpr qint64 sinkBufferUs = 250000;
@@ -121,9 +120,12 @@ void PitchKeeper::speakFrom(qint64 positionMs)
         drop();
         return;
     }
-    startedAtMs = positionMs;
     startedRate = request.rate;
+    heardMs = double(positionMs);
+    playedUs = 0;
+    bend = 1.0;
     latencyMs.reset();
+    follower = std::make_unique<DriftFollower>(driftCheckMs / 1000.0);
     driftCheck.start();
 }
 
@@ -136,6 +138,7 @@ void PitchKeeper::drop()
     sink.reset();
     stream.reset();
     audio.reset();
+    follower.reset();
 }
 
 void PitchKeeper::applyVolume()
@@ -147,14 +150,19 @@ void PitchKeeper::applyVolume()
 void PitchKeeper::checkDrift()
 {
     const qint64 heldUs = sink->format().durationForBytes(sink->bufferSize() - sink->bytesFree());
-    const qint64 heardMs = startedAtMs + qint64(double(sink->processedUSecs() - heldUs) / 1000.0 * startedRate);
-    const qint64 driftMs = heardMs - playback.position();
+    const qint64 nowPlayedUs = sink->processedUSecs() - heldUs;
+    heardMs += double(nowPlayedUs - playedUs) / 1000.0 * startedRate * bend;
+    playedUs = nowPlayedUs;
+    const qint64 driftMs = qRound64(heardMs) - playback.position();
     if (!latencyMs) {
         latencyMs = driftMs;
         return;
     }
     // Counted in time heard: at 2x a medium's position moves (and jitters,
     // on some backends) twice as far for the same offset from the picture.
-    if (double(qAbs(driftMs - *latencyMs)) / startedRate > double(driftToleranceMs))
+    const std::optional<double> nextBend = follower->factorFor(double(driftMs - *latencyMs) / startedRate);
+    if (!nextBend || !audio->bendTempo(*nextBend))
         restartAt(playback.position());
+    else
+        bend = *nextBend;
 }

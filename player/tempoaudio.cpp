@@ -34,16 +34,21 @@ QByteArray layoutName(const AVChannelLayout &layout)
     return name;
 }
 
+// The last tempo stage, which a bend of the tempo goes to.
+constexpr char bentStage[] = "atempo@bent";
+
 // One atempo stage keeps its sound best between half and twice the speed:
-// stages multiply up to the rate asked.
-QByteArray tempoStages(double rate)
+// stages multiply up to the rate asked. The last one keeps room to be bent
+// a tenth slower, which atempo allows only down to half the speed.
+QByteArray tempoStages(double rate, double &lastStage)
 {
     QByteArray stages;
-    for (; rate < 0.5; rate /= 0.5)
+    for (; rate < 0.5 / (1 - TempoAudio::maxBend); rate /= 0.5)
         stages += "atempo=0.5,";
     for (; rate > 2.0; rate /= 2.0)
         stages += "atempo=2,";
-    return stages + "atempo=" + QByteArray::number(rate, 'f', 6);
+    lastStage = rate;
+    return stages + bentStage + '=' + QByteArray::number(rate, 'f', 6);
 }
 
 } // namespace
@@ -61,6 +66,7 @@ struct TempoAudio::Decoding
     AVFrame *stretched = av_frame_alloc();
     int offset = 0;
     bool inputEnded = false;
+    double lastStage = 1.0;
 
     ~Decoding()
     {
@@ -93,7 +99,7 @@ struct TempoAudio::Decoding
         AVChannelLayout outLayout{};
         av_channel_layout_default(&outLayout, request.channels);
         const QByteArray chain = "atrim=start=" + QByteArray::number(startSeconds, 'f', 6) + ','
-            + tempoStages(request.rate) + ",aformat=sample_fmts=flt:sample_rates="
+            + tempoStages(request.rate, lastStage) + ",aformat=sample_fmts=flt:sample_rates="
             + QByteArray::number(request.sampleRate) + ":channel_layouts=" + layoutName(outLayout);
         av_channel_layout_uninit(&outLayout);
         if (avfilter_graph_create_filter(&source, avfilter_get_by_name("abuffer"), "in", in.constData(), nullptr,
@@ -192,6 +198,15 @@ qint64 TempoAudio::read(float *out, qint64 maxFrames)
             break;
     }
     return given;
+}
+
+bool TempoAudio::bendTempo(double factor)
+{
+    if (!decoding)
+        return false;
+    const double bounded = qBound(1 - maxBend, factor, 1 + maxBend);
+    const QByteArray tempo = QByteArray::number(decoding->lastStage * bounded, 'f', 6);
+    return avfilter_graph_send_command(decoding->graph, bentStage, "tempo", tempo.constData(), nullptr, 0, 0) >= 0;
 }
 
 // Gives the filters the next decoded frame, or tells them the end.

@@ -35,6 +35,12 @@ public:
     // Copies up to maxFrames frames (one sample per channel) into out: how
     // many; 0 once the audio ended or failed.
     qint64 read(float *out, qint64 maxFrames);
+    // From the next samples on, the tempo runs factor times the rate asked,
+    // held within maxBend of it, to keep up with a picture a little off that
+    // rate; at the same pitch still. Whether it took.
+    bool bendTempo(double factor);
+    // The most a tempo bends either way: more is heard as hurrying.
+    static constexpr double maxBend = 0.1;
 
 private:
     struct Decoding;

@@ -1,7 +1,9 @@
 // Audio played faster or slower at its own pitch: the samples that our own
-// path hands out, from a file and from a container.
+// path hands out, from a file and from a container, and how it keeps up
+// with a picture whose pace is a little off.
 
 #include "containerfixtures.h"
+#include "driftfollower.h"
 #include "encrypteddevice.h"
 #include "tempoaudio.h"
 #include "testmedia.h"
@@ -88,21 +90,29 @@ private slots:
     {
         QTest::addColumn<double>("rate");
         QTest::addColumn<bool>("sealed");
+        QTest::addColumn<double>("bend");
         for (const bool sealed : {false, true}) {
             for (const double rate : {0.25, 0.5, 1.5, 2.0, 4.0})
-                QTest::addRow("%s at %g", sealed ? "container" : "file", rate) << rate << sealed;
+                QTest::addRow("%s at %g", sealed ? "container" : "file", rate) << rate << sealed << 1.0;
         }
+        // Bent as far as it goes, at the ends of a stage's range.
+        QTest::newRow("at 0.5 bent slower") << 0.5 << false << 0.9;
+        QTest::newRow("at 2 bent faster") << 2.0 << false << 1.1;
+        QTest::newRow("at 4 bent slower") << 4.0 << false << 0.9;
     }
 
     void keepsThePitchAndStretchesTheLength()
     {
         QFETCH(double, rate);
         QFETCH(bool, sealed);
+        QFETCH(double, bend);
         const auto audio = open(sealed, clip, container, stereoAt(rate));
         QVERIFY(audio);
+        QVERIFY(audio->bendTempo(bend));
         const std::vector<float> samples = readAll(*audio);
         const double seconds = double(samples.size()) / channels / sampleRate;
-        QVERIFY2(qAbs(seconds - 4.0 / rate) <= 0.05 * 4.0 / rate, qPrintable(QString::number(seconds)));
+        const double expectedSeconds = 4.0 / rate / bend;
+        QVERIFY2(qAbs(seconds - expectedSeconds) <= 0.05 * expectedSeconds, qPrintable(QString::number(seconds)));
         // A second from the middle: 440 Hz still, not 440 times the rate.
         const double tone = toneAt(samples, seconds / 2 - 0.5);
         QVERIFY2(qAbs(tone - 440) <= 440 * 0.03, qPrintable(QString::number(tone)));
@@ -152,6 +162,47 @@ private slots:
         TempoAudio::Request request = stereoAt(1.0);
         request.track = track;
         QVERIFY(!TempoAudio::openFile(notMedia ? path : clip, request));
+    }
+
+    void followsAPictureOffItsPace_data()
+    {
+        QTest::addColumn<double>("pace");
+        QTest::addColumn<double>("jitterMs");
+        QTest::addColumn<bool>("keepsUp");
+        // Measured: a backend running 5 % slow at another speed, its
+        // position jumping by a frame or more from look to look.
+        QTest::newRow("5 % slow, jittering") << 0.95 << 40.0 << true;
+        QTest::newRow("7 % fast") << 1.07 << 0.0 << true;
+        QTest::newRow("on time, jittering") << 1.0 << 60.0 << true;
+        QTest::newRow("a picture that stalls") << 0.0 << 0.0 << false;
+    }
+
+    // Our sound against a picture that runs at pace times the rate, looked
+    // at every half second for a minute: it keeps up smoothly, close to it,
+    // or gives up when it cannot.
+    void followsAPictureOffItsPace()
+    {
+        QFETCH(double, pace);
+        QFETCH(double, jitterMs);
+        QFETCH(bool, keepsUp);
+        constexpr double lookSeconds = 0.5;
+        DriftFollower follower(lookSeconds);
+        double driftMs = 0;
+        double bend = 1.0;
+        double lastDriftMs = 0;
+        for (int look = 0; look < 120; ++look) {
+            driftMs += (bend - pace) * lookSeconds * 1000;
+            const std::optional<double> next = follower.factorFor(driftMs + (look % 2 ? jitterMs : -jitterMs));
+            if (!next) {
+                QVERIFY2(!keepsUp, qPrintable(QStringLiteral("gave up at look %1").arg(look)));
+                return;
+            }
+            QVERIFY(qAbs(*next - 1.0) <= TempoAudio::maxBend + 1e-9);
+            bend = *next;
+            lastDriftMs = driftMs;
+        }
+        QVERIFY(keepsUp);
+        QVERIFY2(qAbs(lastDriftMs) < 20, qPrintable(QString::number(lastDriftMs)));
     }
 };
 
