@@ -132,9 +132,11 @@ void PitchKeeper::speakFrom(qint64 positionMs)
 void PitchKeeper::drop()
 {
     driftCheck.stop();
-    // The sink stops pulling before what it pulls from goes.
+    // The sink stops pulling before what it pulls from goes. What it holds
+    // is dropped, not played out: that sound belongs to where we were, and
+    // some sinks wait on the application thread while it plays.
     if (sink)
-        sink->stop();
+        sink->reset();
     sink.reset();
     stream.reset();
     audio.reset();
