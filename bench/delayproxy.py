@@ -3,7 +3,10 @@
 direction: a long link's round trip on loopback, where the kernel offers no
 delaying queue discipline. Not a test.
 
-    delayproxy.py LISTEN_PORT TARGET_PORT ONE_WAY_DELAY_MS   (127.0.0.1 only)
+    delayproxy.py LISTEN_PORT TARGET ONE_WAY_DELAY_MS   (127.0.0.1 only)
+
+TARGET is a port, or the path of a Unix socket: then the bytes cross the
+loopback link once, not twice, and a limit set on it is the link's.
 """
 import asyncio
 import sys
@@ -39,11 +42,14 @@ async def relay(reader, writer, delay):
 
 
 async def main():
-    listen, target, delay = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]) / 1000
+    listen, target, delay = int(sys.argv[1]), sys.argv[2], float(sys.argv[3]) / 1000
 
     async def connection(client_reader, client_writer):
         try:
-            server_reader, server_writer = await asyncio.open_connection("127.0.0.1", target)
+            if target.isdigit():
+                server_reader, server_writer = await asyncio.open_connection("127.0.0.1", int(target))
+            else:
+                server_reader, server_writer = await asyncio.open_unix_connection(target)
         except OSError:
             client_writer.close()
             return

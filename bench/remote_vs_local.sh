@@ -4,7 +4,8 @@
 # a point not yet read, and steady playback (CPU, memory, stalls). Runs in a
 # network namespace of its own (needs root), where loopback is limited to
 # RATE by a token bucket and every byte crosses a relay that holds it half
-# the round trip each way. Not a test: it prints figures.
+# the round trip each way; nginx answers the relay on a Unix socket, so that
+# the bytes cross the limited link once. Not a test: it prints figures.
 #
 #   bench/remote_vs_local.sh [BUILD_DIR]        (default: build)
 #
@@ -64,14 +65,14 @@ http {
     uwsgi_temp_path $work/nginx;
     scgi_temp_path $work/nginx;
     server {
-        listen 127.0.0.1:8080;
+        listen unix:$work/nginx/server.sock;
         root $work/www;
     }
 }
 CONF
 nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 pids+=($!)
-python3 "$here/delayproxy.py" 8081 8080 "$((rtt / 2))" &
+python3 "$here/delayproxy.py" 8081 "$work/nginx/server.sock" "$((rtt / 2))" &
 pids+=($!)
 sleep 1
 

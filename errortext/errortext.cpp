@@ -52,6 +52,16 @@ QString operationTextKey(const QString &errorKey)
         {error::exists, "operation.outputExists"},
         {error::samePath, "operation.outputExists"},
         {error::changed, "operation.sourceChanged"},
+        // What a server did wrong, without the player's "Playback stopped.".
+        {"remote.badAnswer", "operation.serverBadAnswer"},
+        {"remote.changed", "operation.serverChanged"},
+        {"remote.credentials", "operation.serverCredentials"},
+        {"remote.denied", "operation.serverDenied"},
+        {"remote.notFound", "operation.serverNotFound"},
+        {"remote.rangeIgnored", "operation.serverRangeIgnored"},
+        {"remote.timeout", "operation.serverTimeout"},
+        {"remote.tls", "operation.serverTls"},
+        {"remote.unreachable", "operation.serverUnreachable"},
     };
     return lookUp(table, errorKey, playbackTextKey(errorKey));
 }

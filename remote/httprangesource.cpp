@@ -19,9 +19,12 @@
 namespace {
 
 // A read where nothing was read before (a seek, a player probing the end of
-// a file) asks for one chunk record, so that it waits for no more than it
-// needs; while the reads go on in order, what is asked for ahead doubles up
-// to four records, so that a player that plays on never waits.
+// a file) asks for one chunk record, so that nothing it may not want holds
+// up the link. A read that goes on from there asks for four records at
+// once: a player that seeks reads on from its new place, and gets each
+// record as it comes, a round trip for all four. While the reads go on in
+// order, what is asked for ahead doubles up to four records, so that a
+// player that plays on never waits.
 constexpr qint64 jumpBytes = vcrypt::chunkRecordSize;
 constexpr qint64 maxAheadBytes = 4 * vcrypt::chunkRecordSize;
 
@@ -48,35 +51,62 @@ const char *statusError(int status)
 } // namespace
 
 // One range request and its answer, shared by the waiting reader and the
-// network thread.
+// network thread. The answer's bytes are read from its start while the rest
+// is still coming.
 struct HttpRangeSource::Exchange
 {
     // Set before the request starts; read on the network thread.
     qint64 offset = 0;
     qint64 length = 0;
     qint64 expectedTotal = -1;
+    // Room for the whole answer, written by the network thread only beyond
+    // received: bytes before it never change, and readers share them.
+    QByteArray body;
+    char *room = nullptr;
 
     QMutex mutex;
     QWaitCondition answered;
     bool done = false;
     vcrypt::Result result;
-    QByteArray body;
+    // How many of the answer's bytes came, after headers that were right.
+    qint64 received = 0;
     qint64 total = -1;
-    // The local loop of a reader on the application thread, woken with done.
+    // Where the bytes a reader waits for end; it is woken once they came.
+    qint64 wantedEnd = 0;
+    // The local loop of a reader on the application thread, woken with the bytes it waits for.
     QEventLoop *loop = nullptr;
     // The network thread's own.
     QPointer<QNetworkReply> reply;
+    bool headersRight = false;
+
+    Exchange(qint64 from, qint64 size, qint64 expected)
+        : offset(from), length(size), expectedTotal(expected), body(size, Qt::Uninitialized), room(body.data())
+    {
+    }
+
+    bool holds(qint64 from, qint64 size) const { return from >= offset && from + size <= offset + length; }
 
     // The first outcome counts; later ones (an abort after a timeout) are dropped.
-    void finish(const vcrypt::Result &outcome, QByteArray data = QByteArray(), qint64 length = -1)
+    void finish(const vcrypt::Result &outcome)
     {
         QMutexLocker lock(&mutex);
         if (done)
             return;
         done = true;
         result = outcome;
-        body = std::move(data);
-        total = length;
+        wake();
+    }
+
+    void arrived(qint64 count)
+    {
+        QMutexLocker lock(&mutex);
+        received += count;
+        if (offset + received >= wantedEnd)
+            wake();
+    }
+
+    void wake()
+    {
         answered.wakeAll();
         if (loop)
             QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -106,12 +136,25 @@ HttpRangeSource::~HttpRangeSource()
 std::unique_ptr<HttpRangeSource> HttpRangeSource::open(const QUrl &url, qint64 firstLength, vcrypt::Result &result,
                                                        int timeoutMs, const ServerLogin &login)
 {
-    std::unique_ptr<HttpRangeSource> source(new HttpRangeSource(url, timeoutMs, login));
-    result = source->fetch(0, firstLength);
-    if (!result.ok())
-        return nullptr;
-    source->first = source->window;
-    return source;
+    std::unique_ptr<HttpRangeSource> source = create(url, timeoutMs, login);
+    result = source->readFirst(firstLength);
+    return result.ok() ? std::move(source) : nullptr;
+}
+
+std::unique_ptr<HttpRangeSource> HttpRangeSource::create(const QUrl &url, int timeoutMs, const ServerLogin &login)
+{
+    return std::unique_ptr<HttpRangeSource>(new HttpRangeSource(url, timeoutMs, login));
+}
+
+vcrypt::Result HttpRangeSource::readFirst(qint64 firstLength)
+{
+    fetch(0, firstLength, false);
+    if (const vcrypt::Result came = await(firstLength); !came.ok())
+        return came;
+    // A file shorter than asked for answers with all it has.
+    first = window->body.left(window->received);
+    total = window->total;
+    return {};
 }
 
 std::unique_ptr<vcrypt::ByteSource> HttpRangeSource::reopen() const
@@ -119,7 +162,11 @@ std::unique_ptr<vcrypt::ByteSource> HttpRangeSource::reopen() const
     std::unique_ptr<HttpRangeSource> source(new HttpRangeSource(url, timeoutMs, login));
     source->total = total;
     source->first = first;
-    source->window = first;
+    // The first bytes, as an answer that came.
+    source->window = source->newExchange(0, 0);
+    source->window->length = source->window->received = first.size();
+    source->window->body = first;
+    source->window->done = true;
     // Parts asked for early that have come are the new source's too; an
     // answered exchange changes no more, so both may hold it.
     QMutexLocker lock(&mutex);
@@ -146,45 +193,50 @@ void HttpRangeSource::prefetch(qint64 offset, qint64 length)
     startFetch(exchange);
 }
 
-std::shared_ptr<HttpRangeSource::Exchange> HttpRangeSource::takePrefetched(qint64 offset, qint64 length)
+bool HttpRangeSource::takePrefetched(qint64 offset, qint64 length)
 {
     QMutexLocker lock(&mutex);
     for (auto part = prefetched.begin(); part != prefetched.end(); ++part) {
-        if (offset >= (*part)->offset && offset + length <= (*part)->offset + (*part)->length) {
-            std::shared_ptr<Exchange> taken = *part;
+        if ((*part)->holds(offset, length)) {
+            replaceWindow(*part);
             prefetched.erase(part);
-            current = taken;
-            return taken;
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 std::shared_ptr<HttpRangeSource::Exchange> HttpRangeSource::newExchange(qint64 offset, qint64 length) const
 {
-    auto exchange = std::make_shared<Exchange>();
-    exchange->offset = offset;
-    exchange->length = length;
-    exchange->expectedTotal = total;
-    return exchange;
+    return std::make_shared<Exchange>(offset, length, total);
+}
+
+void HttpRangeSource::replaceWindow(std::shared_ptr<Exchange> exchange)
+{
+    // What is still coming of the window before is not wanted any more.
+    if (window)
+        cancel(window);
+    window = std::move(exchange);
 }
 
 vcrypt::Result HttpRangeSource::readAt(qint64 offset, char *out, qint64 length)
 {
     if (offset < 0 || length < 0 || offset + length > total)
         return failure(vcrypt::error::read);
-    if (offset < windowStart || offset + length > windowStart + window.size()) {
-        const bool fromAhead = aheadCovers(offset, length);
-        const bool inOrder = fromAhead || offset == windowStart + window.size();
-        const std::shared_ptr<Exchange> early = takePrefetched(offset, length);
-        const vcrypt::Result fetched = early ? await(early)
-            : fromAhead                      ? adoptAhead()
-                                             : fetch(offset, std::max(length, std::min(jumpBytes, total - offset)));
-        if (!fetched.ok())
-            return fetched;
+    if (!window || !window->holds(offset, length)) {
+        const bool fromAhead = ahead && ahead->holds(offset, length);
+        const bool inOrder = fromAhead || (window && offset == window->offset + window->length);
+        if (!takePrefetched(offset, length)) {
+            if (fromAhead)
+                adoptAhead();
+            else
+                fetch(offset, std::max(length, std::min(inOrder ? maxAheadBytes : jumpBytes, total - offset)), inOrder);
+        }
         windowsInOrder = inOrder ? windowsInOrder + 1 : 0;
     }
-    std::memcpy(out, window.constData() + (offset - windowStart), size_t(length));
+    if (const vcrypt::Result came = await(offset + length); !came.ok())
+        return came;
+    std::memcpy(out, window->body.constData() + (offset - window->offset), size_t(length));
     readAheadFrom(offset + length);
     return {};
 }
@@ -193,7 +245,7 @@ void HttpRangeSource::interrupt()
 {
     QMutexLocker lock(&mutex);
     interrupted = true;
-    for (const std::shared_ptr<Exchange> &exchange : {current, ahead}) {
+    for (const std::shared_ptr<Exchange> &exchange : {window, ahead}) {
         if (exchange)
             cancel(exchange);
     }
@@ -210,20 +262,22 @@ void HttpRangeSource::cancel(const std::shared_ptr<Exchange> &exchange) const
     });
 }
 
-bool HttpRangeSource::aheadCovers(qint64 offset, qint64 length) const
-{
-    return ahead && offset >= ahead->offset && offset + length <= ahead->offset + ahead->length;
-}
-
 void HttpRangeSource::readAheadFrom(qint64 offset)
 {
-    // Once the reader is past the middle of what it has, the next part is
-    // asked for, so that it is on its way while the reader plays on. A
-    // player opening a file jumps about (to an index at its end, say):
-    // nothing is asked for ahead until it has read on in order twice.
-    const qint64 windowEnd = windowStart + window.size();
-    if (ahead || windowsInOrder < 2 || windowEnd >= total || offset < windowStart + window.size() / 2)
+    // Once the reader is past the middle of what it has, and all of it has
+    // come, the next part is asked for, so that it is on its way while the
+    // reader plays on; asked for earlier, it would slow down the bytes the
+    // reader needs first. A player opening a file jumps about (to an index
+    // at its end, say): nothing is asked for ahead until it has read on in
+    // order.
+    const qint64 windowEnd = window->offset + window->length;
+    if (ahead || windowsInOrder < 1 || windowEnd >= total || offset < window->offset + window->length / 2)
         return;
+    {
+        QMutexLocker lock(&window->mutex);
+        if (!window->done)
+            return;
+    }
     const std::shared_ptr<Exchange> exchange = newExchange(windowEnd, std::min(aheadBytes, total - windowEnd));
     {
         QMutexLocker lock(&mutex);
@@ -234,16 +288,13 @@ void HttpRangeSource::readAheadFrom(qint64 offset)
     startFetch(exchange);
 }
 
-vcrypt::Result HttpRangeSource::adoptAhead()
+void HttpRangeSource::adoptAhead()
 {
-    std::shared_ptr<Exchange> exchange;
     {
         QMutexLocker lock(&mutex);
-        exchange = std::move(ahead);
-        current = exchange;
+        replaceWindow(std::move(ahead));
     }
     aheadBytes = std::min(2 * aheadBytes, maxAheadBytes);
-    return await(exchange);
 }
 
 void HttpRangeSource::dropAhead()
@@ -254,57 +305,50 @@ void HttpRangeSource::dropAhead()
     ahead.reset();
 }
 
-vcrypt::Result HttpRangeSource::fetch(qint64 offset, qint64 length)
+void HttpRangeSource::fetch(qint64 offset, qint64 length, bool inOrder)
 {
-    // A read elsewhere (a seek) no longer wants what was asked for ahead.
+    // A read elsewhere (a seek) no longer wants what was asked for ahead,
+    // nor the rest of what it read.
     dropAhead();
-    aheadBytes = jumpBytes;
+    aheadBytes = inOrder ? maxAheadBytes : jumpBytes;
     const std::shared_ptr<Exchange> exchange = newExchange(offset, length);
-    {
-        QMutexLocker lock(&mutex);
-        if (interrupted)
-            return failure(vcrypt::error::cancelled);
-        current = exchange;
-    }
-    startFetch(exchange);
-    return await(exchange);
+    QMutexLocker lock(&mutex);
+    replaceWindow(exchange);
+    if (interrupted)
+        exchange->finish(failure(vcrypt::error::cancelled));
+    else
+        startFetch(exchange);
 }
 
-vcrypt::Result HttpRangeSource::await(const std::shared_ptr<Exchange> &exchange)
+vcrypt::Result HttpRangeSource::await(qint64 end)
 {
-    window.clear();
-    windowStart = 0;
+    Exchange &exchange = *window;
     const bool onApplicationThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     QEventLoop loop;
-    {
-        QMutexLocker lock(&exchange->mutex);
-        if (onApplicationThread)
-            exchange->loop = &loop;
-    }
-    {
-        QMutexLocker lock(&exchange->mutex);
+    QMutexLocker lock(&exchange.mutex);
+    const auto waiting = [&exchange, end] { return !exchange.done && exchange.offset + exchange.received < end; };
+    if (waiting()) {
+        exchange.wantedEnd = end;
         if (onApplicationThread) {
-            while (!exchange->done) {
+            exchange.loop = &loop;
+            while (waiting()) {
                 lock.unlock();
                 loop.exec(QEventLoop::ExcludeUserInputEvents);
                 lock.relock();
             }
-            exchange->loop = nullptr;
+            exchange.loop = nullptr;
         } else {
-            while (!exchange->done)
-                exchange->answered.wait(&exchange->mutex);
+            while (waiting())
+                exchange.answered.wait(&exchange.mutex);
         }
     }
-    {
-        QMutexLocker lock(&mutex);
-        current.reset();
-    }
-    if (!exchange->result.ok())
-        return exchange->result;
-    total = exchange->total;
-    // A copy that shares the bytes: a part asked for early may be another source's too.
-    window = exchange->body;
-    windowStart = exchange->offset;
+    // A whole answer may be shorter than asked for (the first, of a short
+    // file). Bytes that came stay good when the rest fails; an interrupted
+    // source reads nothing more.
+    const bool came = exchange.offset + exchange.received >= end;
+    if (exchange.done && !exchange.result.ok()
+        && (!came || exchange.result.errorKey == QLatin1String(vcrypt::error::cancelled)))
+        return exchange.result;
     return {};
 }
 
@@ -346,6 +390,8 @@ void HttpRangeSource::startFetch(const std::shared_ptr<Exchange> &exchange)
         // Told as soon as the headers come, so that a wrong answer is never
         // downloaded whole.
         const auto checkHeaders = [exchange, reply, refuse] {
+            if (exchange->headersRight)
+                return;
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (!status.isValid() || (status.toInt() >= 300 && status.toInt() < 400))
                 return;
@@ -366,26 +412,41 @@ void HttpRangeSource::startFetch(const std::shared_ptr<Exchange> &exchange)
                 key = remotetext::changed;
             else if (first != exchange->offset || last != std::min(exchange->offset + exchange->length, total) - 1)
                 key = remotetext::badAnswer;
-            if (key)
+            if (key) {
                 refuse(key);
+                return;
+            }
+            QMutexLocker lock(&exchange->mutex);
+            exchange->total = total;
+            exchange->headersRight = true;
         };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkHeaders);
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [exchange, reply, refuse] {
-            if (reply->bytesAvailable() > exchange->length)
+        // The bytes go where the reader finds them as they come; none before
+        // the headers were found right.
+        const auto take = [exchange, reply, checkHeaders, refuse] {
+            checkHeaders();
+            if (!exchange->headersRight)
+                return;
+            const qint64 count = reply->bytesAvailable();
+            if (exchange->received + count > exchange->length) {
                 refuse(remotetext::badAnswer);
-        });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [exchange, reply, checkHeaders] {
+                return;
+            }
+            if (count > 0)
+                exchange->arrived(reply->read(exchange->room + exchange->received, count));
+        };
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [exchange, reply, take] {
             reply->deleteLater();
             if (reply->error() != QNetworkReply::NoError) {
                 exchange->finish(failure(networkfailure::keyOf(reply->error())));
                 return;
             }
-            checkHeaders();
-            const QByteArray body = reply->readAll();
-            const qint64 total = QString::fromLatin1(reply->rawHeader("Content-Range")).section(QLatin1Char('/'), 1).toLongLong();
-            const qint64 expected = std::min(exchange->offset + exchange->length, total) - exchange->offset;
+            take();
+            const qint64 expected = std::min(exchange->offset + exchange->length, exchange->total) - exchange->offset;
             // A failure told by the headers stands: only the first outcome counts.
-            exchange->finish(body.size() == expected ? vcrypt::Result() : failure(remotetext::badAnswer), body, total);
+            exchange->finish(exchange->headersRight && exchange->received == expected ? vcrypt::Result()
+                                                                                        : failure(remotetext::badAnswer));
         });
     });
 }

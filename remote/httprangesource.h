@@ -14,9 +14,10 @@ class QThread;
 class QNetworkAccessManager;
 
 // The bytes of a file on a web server, read with HTTP range requests over
-// one kept-alive connection. Each read fetches a few chunk records ahead in
+// one kept-alive connection. Each read fetches a chunk record or a few in
 // the reading direction and keeps them, so that a read of a chunk and then
-// of its tag is one request; halfway through them the next ones are asked
+// of its tag is one request; a read waits only for the bytes it takes, not
+// for the rest of the answer. Halfway through them the next ones are asked
 // for in the background. At most two such windows, of at most four chunk
 // records each, are held; nothing is written to disk.
 //
@@ -47,6 +48,11 @@ public:
     static std::unique_ptr<HttpRangeSource> open(const QUrl &url, qint64 firstLength, vcrypt::Result &result,
                                                  int timeoutMs = defaultTimeoutMs,
                                                  const ServerLogin &login = ServerLogin());
+    // open() in two steps, for a caller that may interrupt() the first answer:
+    // a source that has asked for nothing yet, and its first answer.
+    static std::unique_ptr<HttpRangeSource> create(const QUrl &url, int timeoutMs = defaultTimeoutMs,
+                                                   const ServerLogin &login = ServerLogin());
+    vcrypt::Result readFirst(qint64 firstLength);
     ~HttpRangeSource() override;
 
     qint64 size() const override { return total; }
@@ -66,21 +72,23 @@ public:
 private:
     struct Exchange;
     HttpRangeSource(const QUrl &url, int timeoutMs, const ServerLogin &login);
-    // Fetches [offset, offset + length) into window, checking the answer.
-    vcrypt::Result fetch(qint64 offset, qint64 length);
+    // Asks for [offset, offset + length) as the new window; inOrder when
+    // it goes on from the window before.
+    void fetch(qint64 offset, qint64 length, bool inOrder);
     void startFetch(const std::shared_ptr<Exchange> &exchange);
-    // Waits for the exchange's answer and makes it the window.
-    vcrypt::Result await(const std::shared_ptr<Exchange> &exchange);
+    // Waits until the window's bytes before end came, checked.
+    vcrypt::Result await(qint64 end);
     // The part after the window, asked for in the background while the
     // reader is in its second half.
     void readAheadFrom(qint64 offset);
-    bool aheadCovers(qint64 offset, qint64 length) const;
-    vcrypt::Result adoptAhead();
+    void adoptAhead();
     void dropAhead();
     void cancel(const std::shared_ptr<Exchange> &exchange) const;
     std::shared_ptr<Exchange> newExchange(qint64 offset, qint64 length) const;
-    // The part asked for early that holds the range, now the current exchange; null for none.
-    std::shared_ptr<Exchange> takePrefetched(qint64 offset, qint64 length);
+    // Called with mutex held.
+    void replaceWindow(std::shared_ptr<Exchange> exchange);
+    // Makes the part asked for early that holds the range the window; false for none.
+    bool takePrefetched(qint64 offset, qint64 length);
 
     QUrl url;
     int timeoutMs;
@@ -90,14 +98,12 @@ private:
     // -1 until the first answer tells the length.
     qint64 total = -1;
     QByteArray first;
-    QByteArray window;
-    qint64 windowStart = 0;
-    // Guards current, ahead and prefetched, which interrupt() and reopen()
-    // reach from other threads.
+    // Guards the changes of window, ahead and prefetched, which interrupt()
+    // and reopen() reach from other threads.
     mutable QMutex mutex;
     bool interrupted = false;
-    // The exchange a read waits on.
-    std::shared_ptr<Exchange> current;
+    // The exchange reads are served from, perhaps still coming.
+    std::shared_ptr<Exchange> window;
     // The exchange of the part after the window, asked for ahead.
     std::shared_ptr<Exchange> ahead;
     // Parts asked for before they were read.

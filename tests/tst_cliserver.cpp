@@ -7,8 +7,11 @@
 #include "toolrun.h"
 
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -39,6 +42,7 @@ private slots:
     void netrcCredentials();
     void credentialsAskedOnTerminal_data();
     void credentialsAskedOnTerminal();
+    void interruptedBeforeFirstAnswer();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -197,6 +201,8 @@ void TestCliServer::failures()
     const Run run = runTool(arguments, QByteArray(), out.path());
     QCOMPARE(run.code, code);
     QVERIFY2(run.err.contains("cinevault-crypt: " + message), qPrintable(run.err));
+    // The player's words for a server's failure end its playback; the tool played nothing.
+    QVERIFY2(!run.err.contains("Playback"), qPrintable(run.err));
     QVERIFY2(!run.err.contains(password), qPrintable(run.err));
     QCOMPARE(run.out, QString());
     QCOMPARE(entries(out.path()), QStringList());
@@ -249,6 +255,30 @@ void TestCliServer::credentialsAskedOnTerminal()
     QCOMPARE(run.out.startsWith("intact: 3 chunks"), code == 0);
     if (code != 0)
         QVERIFY2(terminal.contains(credentialsText), qPrintable(terminal));
+}
+
+// Ctrl-C while the server has not answered the first request: the tool stops
+// at once, cancelled, rather than after the server's timeout, and leaves
+// nothing behind.
+void TestCliServer::interruptedBeforeFirstAnswer()
+{
+    // Takes the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QTemporaryDir out;
+    QProcess process;
+    process.setWorkingDirectory(out.path());
+    process.start(QStringLiteral(CINEVAULT_CRYPT),
+                  {"decrypt", QStringLiteral("http://127.0.0.1:%1/clip.lockclip").arg(silent.serverPort()),
+                   "--passphrase-file", path("pass.txt")});
+    QVERIFY(process.waitForStarted());
+    QTRY_VERIFY(silent.hasPendingConnections());
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    // Far less than the 20 s the server would be waited for.
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(entries(out.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCliServer)

@@ -266,7 +266,7 @@ void LanguageTest::catalogue()
     const QJsonObject catalogue = document.object();
     const QJsonObject english = PlayerWindow::languageStrings(QStringLiteral("en_US"));
 
-    QCOMPARE(catalogue.size(), 161);
+    QCOMPARE(catalogue.size(), 170);
     QCOMPARE(catalogue.keys(), english.keys());
     const QRegularExpression keyForm(QStringLiteral(
             "^(about|app|button|common|dialog|empty|encrypted|language|location|menu|operation|playlist"

@@ -367,8 +367,9 @@ private slots:
         QCOMPARE(serverlogin::serverOf(remotelocation::requestUrl(location)), server);
     }
 
-    // Ranges anywhere in the file, forwards and backwards, and from a second
-    // source on the same file.
+    // Ranges anywhere in the file, forwards and backwards, reading on from a
+    // jump (served while the rest of its answer still comes), and from a
+    // second source on the same file.
     void rangeSourceReadsRanges()
     {
         const QByteArray bytes = fixtures::pattern(9 * fixtures::MiB + 4321, 7);
@@ -380,8 +381,10 @@ private slots:
         QCOMPARE(source->firstBytes(), bytes.left(4096));
         const std::unique_ptr<vcrypt::ByteSource> second = source->reopen();
         for (vcrypt::ByteSource *reader : {static_cast<vcrypt::ByteSource *>(source.get()), second.get()}) {
-            for (const auto &[offset, length] : {std::pair<qint64, qint64>{100, 2000}, {8 * fixtures::MiB, fixtures::MiB},
-                                                 {10, 50}, {bytes.size() - 321, 321}, {4096, 6 * fixtures::MiB}}) {
+            for (const auto &[offset, length] :
+                 {std::pair<qint64, qint64>{100, 2000}, {8 * fixtures::MiB, fixtures::MiB}, {10, 50},
+                  {bytes.size() - 321, 321}, {4096, 6 * fixtures::MiB}, {2 * fixtures::MiB, fixtures::MiB},
+                  {3 * fixtures::MiB, fixtures::MiB}, {4 * fixtures::MiB, 3 * fixtures::MiB}}) {
                 QByteArray read(length, Qt::Uninitialized);
                 const vcrypt::Result result = reader->readAt(offset, read.data(), length);
                 QVERIFY2(result.ok(), qPrintable(result.errorKey));
@@ -902,7 +905,7 @@ private slots:
         QTest::newRow("altered") << Change::Altered << Change::None << QMessageBox::Warning
                                  << QStringLiteral("operation.verifyDamaged");
         QTest::newRow("length changed while checked") << Change::None << Change::Replaced << QMessageBox::Warning
-                                                      << QString::fromLatin1(remotetext::changed);
+                                                      << QStringLiteral("operation.serverChanged");
     }
 
     void verifyServedContainer()
@@ -951,7 +954,7 @@ private slots:
         QTest::addColumn<QString>("failureKey");
         QTest::newRow("served") << QStringLiteral("sealed.lockclip") << Change::None << false << QString();
         QTest::newRow("removed while decrypted")
-            << QStringLiteral("sealed.lockclip") << Change::Removed << false << QString::fromLatin1(remotetext::notFound);
+            << QStringLiteral("sealed.lockclip") << Change::Removed << false << QStringLiteral("operation.serverNotFound");
         // Cancel ends the read that waits on the server, not only the next one.
         QTest::newRow("cancelled while the server is slow")
             << QStringLiteral("slow/sealed.lockclip") << Change::None << true << QString();

@@ -78,11 +78,25 @@ int runOnServer(const Arguments &arguments, const std::atomic<bool> &interrupted
     char name[] = "cinevault-crypt";
     char *argv[] = {name, nullptr};
     const QCoreApplication application(argc, argv);
-    vcrypt::Result opened;
+    // Ctrl-C sets a flag the jobs look at between chunks; a read that waits
+    // on the server, the first answer's too, is ended here, the wait
+    // running the event loop.
+    std::unique_ptr<HttpRangeSource> source;
+    QTimer interruptWatch;
+    QObject::connect(&interruptWatch, &QTimer::timeout, [&interrupted, &source] {
+        if (interrupted.load() && source)
+            source->interrupt();
+    });
+    interruptWatch.start(interruptPollMs);
     // The first answer holds a container's whole header.
-    std::unique_ptr<HttpRangeSource> source = HttpRangeSource::open(url, vcrypt::headerSize, opened);
-    if (!source && opened.errorKey == QLatin1String(remotetext::credentials) && url.userName().isEmpty()
-        && isatty(STDIN_FILENO)) {
+    const auto openSource = [&source, &url] {
+        source = HttpRangeSource::create(url);
+        return source->readFirst(vcrypt::headerSize);
+    };
+    vcrypt::Result opened = openSource();
+    if (opened.errorKey == QLatin1String(remotetext::credentials) && url.userName().isEmpty() && isatty(STDIN_FILENO)) {
+        // The refused source goes, with its network, before the prompt.
+        source.reset();
         const ReadOutcome typed = askCredentials(url, interrupted);
         if (typed == ReadOutcome::Interrupted)
             return reportFailure({QString::fromLatin1(vcrypt::error::cancelled), QString()});
@@ -90,18 +104,9 @@ int runOnServer(const Arguments &arguments, const std::atomic<bool> &interrupted
             printError(QStringLiteral("cannot read the credentials from the terminal"));
             return exitUsage;
         }
-        source = HttpRangeSource::open(url, vcrypt::headerSize, opened);
+        opened = openSource();
     }
-    if (!source)
+    if (!opened.ok())
         return reportFailure(opened);
-
-    // Ctrl-C sets a flag the jobs look at between chunks; a read that waits
-    // on the server is ended here, the wait running the event loop.
-    QTimer interruptWatch;
-    QObject::connect(&interruptWatch, &QTimer::timeout, [&interrupted, &source] {
-        if (interrupted.load())
-            source->interrupt();
-    });
-    interruptWatch.start(interruptPollMs);
     return runOnContainer(arguments, {remotelocation::fileName(arguments.input), source.get()}, interrupted);
 }
