@@ -29,7 +29,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -37,6 +36,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -51,22 +51,30 @@ void enterPassphrase(QWidget *dialog)
 // The WebDAV listing module of Debian's nginx, loaded by the test's configuration.
 const QString davModule = QStringLiteral("/usr/lib/nginx/modules/ngx_http_dav_ext_module.so");
 
+const QString davMethods = QStringLiteral("dav_ext_methods PROPFIND OPTIONS;");
+
 // What the test's nginx serves beside plain ranges: it lists folders with
 // WebDAV (PROPFIND) but under /noranges/ and /forbidden/, which refuses
 // everything. /private/ takes only the login of the passwords file, as does
-// /private/ on otherPort, where /elsewhere/ redirects. Under /slow/ a read
+// /private/ on otherPort, where /elsewhere/ redirects. /moving and /private
+// answer as servers that want a folder's slash do, with a redirect to it;
+// /moving/ serves films/; /loop/ redirects to itself. Under /slow/ a read
 // waits long enough for a job to be cancelled in it.
-QString serverLines(const QString &passwords, quint16 otherPort)
+QString serverLines(const QString &passwords, quint16 otherPort, const QString &root)
 {
     const QString login = QStringLiteral("auth_basic \"Films\"; auth_basic_user_file %1;").arg(passwords);
-    const QString dav = QStringLiteral("dav_ext_methods PROPFIND OPTIONS;");
     return QStringLiteral("location / { %1 }\n"
                           "location /forbidden/ { deny all; %1 }\n"
                           "location /private/ { %1 %2 }\n"
                           "location /elsewhere/ { rewrite ^/elsewhere/(.*)$ http://127.0.0.1:%3/private/$1 redirect; }\n"
+                          "location = /private { return 301 /private/; }\n"
+                          "location = /moving { return 301 /moving/; }\n"
+                          "location /moving/ { alias %4/films/; %1 }\n"
+                          "location = /loop/ { return 301 /loop/; }\n"
                           "location /slow/ { limit_rate 16k; }\n")
-        .arg(dav, login)
-        .arg(otherPort);
+        .arg(davMethods, login)
+        .arg(otherPort)
+        .arg(root);
 }
 
 // https on its own port, with a certificate of its own that names 127.0.0.1.
@@ -77,10 +85,29 @@ QString tlsServer(quint16 port, const QString &folder, const QString &root)
                           "ssl_certificate %2/tls.crt;\n"
                           "ssl_certificate_key %2/tls.key;\n"
                           "root %3;\n"
+                          "location / { %4 }\n"
                           "}\n")
         .arg(port)
-        .arg(folder, root);
+        .arg(folder, root, davMethods);
 }
+
+// While it lives, Qt's requests trust the certificate at path besides the system's.
+class TrustedCertificate
+{
+public:
+    explicit TrustedCertificate(const QString &path)
+    {
+        QSslConfiguration withIt = system;
+        withIt.addCaCertificates(QSslCertificate::fromPath(path));
+        QSslConfiguration::setDefaultConfiguration(withIt);
+    }
+    ~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(system); }
+    TrustedCertificate(const TrustedCertificate &) = delete;
+    TrustedCertificate &operator=(const TrustedCertificate &) = delete;
+
+private:
+    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+};
 
 // A self-signed certificate for 127.0.0.1, and its key, in folder; empty
 // on success, else what openssl said.
@@ -197,6 +224,8 @@ private:
     std::unique_ptr<PlayerWindow> window;
 
     QString served(const QString &name) const { return QDir(www).filePath(name); }
+    // The https server's own certificate, trusted by no one but a test that says so.
+    QString certificate() const { return dir.filePath(QStringLiteral("tls.crt")); }
 
     // A copy of the container served under name, to change at will.
     QString serveContainerAs(const QString &name)
@@ -270,7 +299,7 @@ private slots:
         otherPort = LoopbackServer::freePort();
         tlsPort = LoopbackServer::freePort();
         QCOMPARE(makeTlsCertificate(dir.path()), QString());
-        QCOMPARE(server.start(nginx, dir.path(), serverLines(passwords, otherPort),
+        QCOMPARE(server.start(nginx, dir.path(), serverLines(passwords, otherPort, www),
                               QStringLiteral("load_module %1;\n").arg(davModule),
                               otherServer(passwords, otherPort, www) + tlsServer(tlsPort, dir.path(), www)),
                  QString());
@@ -437,13 +466,9 @@ private slots:
         QFETCH(bool, trusted);
         const QByteArray bytes = fixtures::pattern(3 * fixtures::MiB + 17, 11);
         QVERIFY(writeFile(served(QStringLiteral("tls.bin")), bytes));
-        const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
-        const auto restore = qScopeGuard([&system] { QSslConfiguration::setDefaultConfiguration(system); });
-        if (trusted) {
-            QSslConfiguration withOurs = system;
-            withOurs.addCaCertificates(QSslCertificate::fromPath(dir.filePath(QStringLiteral("tls.crt"))));
-            QSslConfiguration::setDefaultConfiguration(withOurs);
-        }
+        std::optional<TrustedCertificate> trust;
+        if (trusted)
+            trust.emplace(certificate());
         const QUrl url(QStringLiteral("https://127.0.0.1:%1/tls.bin").arg(tlsPort));
         vcrypt::Result opened;
         const auto source = HttpRangeSource::open(url, 4096, opened);
@@ -727,6 +752,28 @@ private slots:
         QCOMPARE(result.errorKey, key);
     }
 
+    // A redirect on the folder's server is asked with the folder's login,
+    // whether given apart or written in the location.
+    void folderRedirectKeepsLogin_data()
+    {
+        QTest::addColumn<QString>("userInfo");
+        QTest::addColumn<ServerLogin>("login");
+        QTest::newRow("login given") << QString() << goodLogin;
+        QTest::newRow("login in the location") << goodLogin.user + ':' + goodLogin.password + '@' << ServerLogin();
+    }
+
+    void folderRedirectKeepsLogin()
+    {
+        QFETCH(QString, userInfo);
+        QFETCH(ServerLogin, login);
+        webdavlisting::Listing listing;
+        const QUrl url(QStringLiteral("http://") + userInfo + QStringLiteral("127.0.0.1:%1/private").arg(server.port));
+        const vcrypt::Result result = remotefolder::list(url, login, listing);
+        QVERIFY2(result.ok(), qPrintable(result.errorKey));
+        QCOMPARE(listing.path, QStringLiteral("/private/"));
+        QCOMPARE(listing.entries.size(), 2);
+    }
+
     // A server folder joins the playlist as a local one does: its media in
     // natural order, each an entry of its own; the first plays.
     void serverFolderAddsMedia_data()
@@ -737,12 +784,21 @@ private slots:
         QTest::newRow("drop, a collection without a slash") << Route::Drop << server.url(QStringLiteral("films"));
         QTest::newRow("open location, webdav")
             << Route::OpenLocation << QStringLiteral("webdav://127.0.0.1:%1/films/").arg(server.port);
+        QTest::newRow("open location, webdav, redirected to its slash")
+            << Route::OpenLocation << QStringLiteral("webdav://127.0.0.1:%1/moving").arg(server.port);
+        QTest::newRow("command line, webdavs with a trusted certificate")
+            << Route::CommandLine << QStringLiteral("webdavs://127.0.0.1:%1/films/").arg(tlsPort);
     }
 
     void serverFolderAddsMedia()
     {
         QFETCH(Route, route);
         QFETCH(QString, location);
+        const QString scheme = QUrl(location).scheme();
+        const bool secure = scheme == QLatin1String("webdavs");
+        std::optional<TrustedCertificate> trust;
+        if (secure)
+            trust.emplace(certificate());
         PlayerWindow *w = openWindow();
         PassphraseAnswer answer;
         const ModalWatcher typeLocation([&](QWidget *modal) {
@@ -772,11 +828,13 @@ private slots:
         // Ordered by the names as shown, not as the server encodes them.
         QCOMPARE(names, (QStringList{"part1.lockclip", "part2.mp4", "Part3 #x.mkv", "part10.mp4",
                                      QStringLiteral("\u03a9mega.mp4")}));
-        const QString scheme = QUrl(location).scheme();
         for (const QString &path : w->playlist()->paths())
             QVERIFY2(remotelocation::isRemote(path) && QUrl(path).scheme() == scheme, qPrintable(path));
         QCOMPARE(answer.dialogs, 1);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
+        // Plain media is fetched by the backend, which trusts only the system's certificates.
+        if (secure)
+            return;
         // The name with a space and a hash is one entry, that plays.
         w->playIndex(2, -1);
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 30000);
@@ -796,6 +854,12 @@ private slots:
         QTest::newRow("nobody listens") << QStringLiteral("http://127.0.0.1:%1/films/").arg(LoopbackServer::freePort())
                                         << QStringLiteral("playlist.folderUnreachable");
         QTest::newRow("no media") << server.url(QStringLiteral("nomedia/")) << QStringLiteral("playlist.folderEmpty");
+        QTest::newRow("redirected to another server") << server.url(QStringLiteral("elsewhere/"))
+                                                      << QStringLiteral("playlist.folderBadAnswer");
+        QTest::newRow("redirected in a loop") << server.url(QStringLiteral("loop/"))
+                                              << QStringLiteral("playlist.folderBadAnswer");
+        QTest::newRow("unknown certificate") << QStringLiteral("webdavs://127.0.0.1:%1/films/").arg(tlsPort)
+                                             << QStringLiteral("playlist.folderTls");
     }
 
     void serverFolderFailures()
