@@ -1,8 +1,10 @@
 #include "embeddedcues.h"
 
 #include "devicedemuxer.h"
+#include "mediastreams.h"
 #include "subtitledecoder.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -10,13 +12,31 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+namespace {
+
+// Whether the backend shows the medium's text tracks wrongly or not at all.
+bool backendFails(const AVFormatContext *format)
+{
+    if (std::strncmp(format->iformat->name, "mov", 3) == 0)
+        return true;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (format->streams[i]->codecpar->codec_id == AV_CODEC_ID_WEBVTT)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 namespace embeddedcues {
 
-QList<SubtitleCues> read(QIODevice &medium, const std::atomic<bool> &cancelled)
+QList<Track> read(QIODevice &medium, const std::atomic<bool> &cancelled)
 {
-    DeviceDemuxer demuxer(medium, "mov", &cancelled);
+    DeviceDemuxer demuxer(medium, "mov,matroska", &cancelled);
     AVFormatContext *format = demuxer.format();
-    if (!format)
+    // Matroska keeps no index of its text: it is read through, so only
+    // where the backend needs it.
+    if (!format || !backendFails(format))
         return {};
     std::vector<std::unique_ptr<SubtitleDecoder>> decoders(format->nb_streams);
     for (unsigned i = 0; i < format->nb_streams; ++i) {
@@ -34,12 +54,15 @@ QList<SubtitleCues> read(QIODevice &medium, const std::atomic<bool> &cancelled)
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
-    QList<SubtitleCues> tracks;
-    for (const auto &decoder : decoders) {
-        if (decoder)
-            tracks << SubtitleCues(decoder->takeCues());
+    QList<Track> tracks;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (!decoders[i])
+            continue;
+        const AVDictionaryEntry *title = av_dict_get(format->streams[i]->metadata, "title", nullptr, 0);
+        tracks.append({SubtitleCues(decoders[i]->takeCues()), mediastreams::languageOf(format->streams[i]),
+                       title ? QString::fromUtf8(title->value) : QString()});
     }
-    return cancelled ? QList<SubtitleCues>() : tracks;
+    return cancelled ? QList<Track>() : tracks;
 }
 
 } // namespace embeddedcues

@@ -3,22 +3,31 @@
 #include "subtitlecues.h"
 
 #include <QList>
+#include <QLocale>
 #include <QtGlobal>
 
 #include <atomic>
 
 class QIODevice;
 
-// The timed text tracks of an MP4 (mov_text), read by the player itself:
-// Qt 6.4's GStreamer backend shows their cues at the wrong times, each
-// cleared at once by the next. The track's text then comes from here.
+// The text tracks that Qt 6.4's GStreamer backend cannot show right, read
+// by the player itself: an MP4's timed text (mov_text), whose cues it shows
+// at the wrong times, each cleared at once by the next, and WebVTT in
+// Matroska or WebM, which its demuxer does not know at all.
 namespace embeddedcues {
 
 constexpr bool readByPlayer = QT_VERSION < QT_VERSION_CHECK(6, 5, 0);
 
-// The cues of each subtitle stream of an MP4-family medium, in the order of
-// its streams; empty for other media, or once cancelled turns true. Only
-// the subtitle samples are read, never the sound or the picture.
-QList<SubtitleCues> read(QIODevice &medium, const std::atomic<bool> &cancelled);
+struct Track
+{
+    SubtitleCues cues;
+    QLocale::Language language = QLocale::AnyLanguage;
+    QString title;
+};
+
+// Every subtitle stream of such a medium, in the order of its streams;
+// empty for other media, or once cancelled turns true. Only the subtitle
+// packets are kept, never the sound or the picture.
+QList<Track> read(QIODevice &medium, const std::atomic<bool> &cancelled);
 
 } // namespace embeddedcues

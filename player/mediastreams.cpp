@@ -20,6 +20,10 @@ QList<const AVStream *> streamsOf(const AVFormatContext *format, AVMediaType typ
     return found;
 }
 
+} // namespace
+
+namespace mediastreams {
+
 QLocale::Language languageOf(const AVStream *stream)
 {
     const AVDictionaryEntry *tag = av_dict_get(stream->metadata, "language", nullptr, 0);
@@ -27,10 +31,6 @@ QLocale::Language languageOf(const AVStream *stream)
     const QLocale::Language language = tag ? QLocale::codeToLanguage(QString::fromLatin1(tag->value)) : QLocale::AnyLanguage;
     return language == QLocale::C ? QLocale::AnyLanguage : language;
 }
-
-} // namespace
-
-namespace mediastreams {
 
 Streams probe(QIODevice &device, const std::atomic<bool> &cancelled)
 {

@@ -6,6 +6,7 @@
 #include <atomic>
 
 class QIODevice;
+struct AVStream;
 
 // What a medium's headers tell of its streams that the backends do not:
 // the channels of each audio stream (Qt Multimedia does not tell them), and
@@ -27,6 +28,9 @@ struct Streams
     QList<Audio> audio;
     QList<QLocale::Language> subtitles;
 };
+
+// A stream's language as its medium names it; AnyLanguage for none.
+QLocale::Language languageOf(const AVStream *stream);
 
 // Empty when the bytes are no medium libavformat reads, or once cancelled
 // turns true.

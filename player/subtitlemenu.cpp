@@ -71,7 +71,7 @@ QString SubtitleMenu::choiceName() const
     const int index = subtitles->index();
     switch (subtitles->source()) {
     case Subtitles::Source::Track: {
-        const QList<QMediaMetaData> tracks = playback->subtitleTracks();
+        const QList<QMediaMetaData> tracks = subtitles->tracks();
         return index < tracks.size() ? AudioTrackMenu::trackName(tracks.at(index), index, text) : QString();
     }
     case Subtitles::Source::File:
@@ -92,7 +92,7 @@ void SubtitleMenu::rebuild()
         action->setData(encode(int(source), index));
         choices->addAction(action);
     };
-    const QList<QMediaMetaData> tracks = playback->subtitleTracks();
+    const QList<QMediaMetaData> tracks = subtitles->tracks();
     for (int i = 0; i < tracks.size(); ++i)
         addChoice(AudioTrackMenu::trackName(tracks.at(i), i, text), Subtitles::Source::Track, i);
     const QStringList files = subtitles->files();

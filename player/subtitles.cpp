@@ -22,11 +22,13 @@ Subtitles::Subtitles(Playback *playback, QVideoSink *sink, Reader reader, QObjec
     if (embeddedcues::readByPlayer) {
         embedded = new MediumProbe(
             [](QIODevice &medium, const std::atomic<bool> &cancelled) {
-                const QList<SubtitleCues> tracks = embeddedcues::read(medium, cancelled);
+                const QList<embeddedcues::Track> tracks = embeddedcues::read(medium, cancelled);
                 return tracks.isEmpty() ? QVariant() : QVariant::fromValue(tracks);
             },
             this);
         connect(embedded, &MediumProbe::known, this, [this] {
+            // Tracks the backend did not list may join the list.
+            followTracks();
             if (chosenSource != Source::Track)
                 return;
             cues = trackCues();
@@ -48,7 +50,7 @@ void Subtitles::setMedium(const QString &path, const QString &storedName)
         else
             embedded->probeFile(path);
     }
-    trackCount = playback->subtitleTracks().size();
+    trackCount = tracks().size();
     choose(Source::None, -1);
     emit listChanged();
     for (int i = 0; i < found.size(); ++i) {
@@ -64,7 +66,7 @@ void Subtitles::chooseNone()
 
 void Subtitles::chooseTrack(int index)
 {
-    if (index >= 0 && index < playback->subtitleTracks().size())
+    if (index >= 0 && index < tracks().size())
         choose(Source::Track, index);
 }
 
@@ -96,7 +98,7 @@ bool Subtitles::addFile(const QString &path)
 void Subtitles::cycle()
 {
     // Tracks first, then files, in one row of choices after "none".
-    const int tracks = int(playback->subtitleTracks().size());
+    const int tracks = int(this->tracks().size());
     const int total = tracks + int(found.size());
     if (total == 0)
         return;
@@ -123,7 +125,7 @@ void Subtitles::choose(Source source, int index)
         cues = source == Source::Track ? trackCues() : SubtitleCues();
         script.clear();
     }
-    playback->setActiveSubtitleTrack(source == Source::Track ? index : -1);
+    playback->setActiveSubtitleTrack(source == Source::Track && !readTracksListed() ? index : -1);
     setText(cues.textAt(playback->position()));
     emit assScriptChanged(script);
     emit choiceChanged();
@@ -139,7 +141,7 @@ void Subtitles::setText(const QString &text)
 
 void Subtitles::followTracks()
 {
-    const qsizetype count = playback->subtitleTracks().size();
+    const qsizetype count = tracks().size();
     if (count == trackCount)
         return;
     trackCount = count;
@@ -158,12 +160,35 @@ void Subtitles::followPosition(qint64 positionMs)
         setText(cues.textAt(positionMs));
 }
 
+QList<embeddedcues::Track> Subtitles::readTracks() const
+{
+    return embedded ? embedded->result().value<QList<embeddedcues::Track>>() : QList<embeddedcues::Track>();
+}
+
+bool Subtitles::readTracksListed() const
+{
+    return readTracks().size() > playback->subtitleTracks().size();
+}
+
+QList<QMediaMetaData> Subtitles::tracks() const
+{
+    if (!readTracksListed())
+        return playback->subtitleTracks();
+    QList<QMediaMetaData> listed;
+    for (const embeddedcues::Track &track : readTracks()) {
+        QMediaMetaData data;
+        data.insert(QMediaMetaData::Language, QVariant::fromValue(track.language));
+        data.insert(QMediaMetaData::Title, track.title);
+        listed << data;
+    }
+    return listed;
+}
+
 SubtitleCues Subtitles::trackCues() const
 {
-    const auto tracks = embedded ? embedded->result().value<QList<SubtitleCues>>() : QList<SubtitleCues>();
-    // The streams read are the backend's tracks, in the same order, only
-    // when there are as many.
-    return tracks.size() == playback->subtitleTracks().size() && chosenIndex >= 0 && chosenIndex < tracks.size()
-        ? tracks.at(chosenIndex)
-        : SubtitleCues();
+    const QList<embeddedcues::Track> read = readTracks();
+    // The streams read are the backend's tracks, in the same order, when
+    // there are as many; or the only ones, when the backend listed fewer.
+    const bool same = read.size() == playback->subtitleTracks().size() || readTracksListed();
+    return same && chosenIndex >= 0 && chosenIndex < read.size() ? read.at(chosenIndex).cues : SubtitleCues();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "embeddedcues.h"
 #include "subtitlecues.h"
 
 #include <QByteArray>
+#include <QMediaMetaData>
 #include <QObject>
 #include <QStringList>
 
@@ -36,6 +38,9 @@ public:
     // path forgets them.
     void setMedium(const QString &path, const QString &storedName = QString());
     QStringList files() const { return found; }
+    // The medium's own tracks: the backend's, or those the player read where
+    // the backend listed fewer.
+    QList<QMediaMetaData> tracks() const;
     Source source() const { return chosenSource; }
     // The index of the track or file shown; -1 with Source::None.
     int index() const { return chosenIndex; }
@@ -66,6 +71,9 @@ private:
     void choose(Source source, int index);
     void setText(const QString &text);
     void followPosition(qint64 positionMs);
+    // The tracks the player read itself; empty where it reads none.
+    QList<embeddedcues::Track> readTracks() const;
+    bool readTracksListed() const;
     // The chosen track's cues as the player read them; none when it did not.
     SubtitleCues trackCues() const;
 

@@ -210,6 +210,8 @@ private slots:
         QTest::newRow("Matroska, SubRip") << "film.mkv" << "srt" << false;
         QTest::newRow("Matroska in a container") << "film.mkv" << "srt" << true;
         QTest::newRow("MP4, mov_text") << "film.mp4" << "mov_text" << false;
+        QTest::newRow("Matroska, ASS") << "film.mkv" << "ass" << false;
+        QTest::newRow("WebM, WebVTT") << "film.webm" << "webvtt" << false;
     }
 
     void embeddedTrackIsDrawn()
@@ -227,14 +229,14 @@ private slots:
             film = container;
         }
         open(film, encrypted ? 1 : 0);
-        QTRY_COMPARE_WITH_TIMEOUT(window->playback()->subtitleTracks().size(), 1, 10000);
+        // The track, Off, and the way to add a file.
+        QTRY_COMPARE_WITH_TIMEOUT(menuTexts().size(), 3, 10000);
         // Off until chosen; the key chooses the track while it plays (Qt
         // 6.4's GStreamer backend loses the cue shown when a track is
         // chosen before the first frames).
         QCOMPARE(canvas()->subtitleText(), QString());
         QTRY_VERIFY_WITH_TIMEOUT(window->playback()->position() > 300, 10000);
         QTest::keyClick(window.get(), Qt::Key_V);
-        QCOMPARE(window->playback()->activeSubtitleTrack(), 0);
         // Named as the menu names it: its language, and its title where the
         // medium keeps one (MP4 does not on every backend).
         const QAction *track = menu()->menu()->actions().constFirst();
@@ -437,7 +439,6 @@ private slots:
         QCOMPARE(status(), QStringLiteral("Subtitles: Off"));
         QCOMPARE(menuTexts().at(2), QStringLiteral("Off [x]"));
         QTest::keyClick(window.get(), Qt::Key_V);
-        QCOMPARE(window->playback()->activeSubtitleTrack(), 0);
         QVERIFY(menuTexts().at(0).endsWith(QStringLiteral(" [x]")));
         QTest::keyClick(window.get(), Qt::Key_V);
         QCOMPARE(window->playback()->activeSubtitleTrack(), -1);

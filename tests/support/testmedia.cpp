@@ -146,9 +146,15 @@ QString makeBlackClip(const QString &directory, const QString &fileName, int sec
         args << QStringLiteral("-i") << subtitleFile << QStringLiteral("-c:s") << codec
              << QStringLiteral("-metadata:s:s:0") << QStringLiteral("language=eng")
              << QStringLiteral("-metadata:s:s:0") << QStringLiteral("title=Dialogue");
-    args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-         << QStringLiteral("ultrafast") << QStringLiteral("-g") << QStringLiteral("25") << QStringLiteral("-pix_fmt")
-         << QStringLiteral("yuv420p") << path;
+    // WebM carries VP8, VP9 or AV1 only.
+    if (fileName.endsWith(QLatin1String(".webm")))
+        args << QStringLiteral("-c:v") << QStringLiteral("libvpx-vp9") << QStringLiteral("-deadline")
+             << QStringLiteral("realtime") << QStringLiteral("-cpu-used") << QStringLiteral("8");
+    else
+        args << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+             << QStringLiteral("ultrafast");
+    args << QStringLiteral("-g") << QStringLiteral("25") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+         << path;
     return runFfmpeg(args, path);
 }
 
