@@ -17,10 +17,10 @@ namespace {
 // Whether the backend shows the medium's text tracks wrongly or not at all.
 bool backendFails(const AVFormatContext *format)
 {
-    if (std::strncmp(format->iformat->name, "mov", 3) == 0)
-        return true;
+    const bool timedText = std::strncmp(format->iformat->name, "mov", 3) == 0;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
-        if (format->streams[i]->codecpar->codec_id == AV_CODEC_ID_WEBVTT)
+        const AVCodecParameters *codec = format->streams[i]->codecpar;
+        if (codec->codec_type == AVMEDIA_TYPE_SUBTITLE && (timedText || codec->codec_id == AV_CODEC_ID_WEBVTT))
             return true;
     }
     return false;
