@@ -24,8 +24,16 @@ public:
     // reads `device` any more, so that the caller may delete it. `device`
     // may be null (a plain file was playing).
     static void release(QMediaPlayer *player, QIODevice *device);
+    // Whether the backend's error came from a device `player` no longer reads:
+    // told late, after the player moved on to another source.
+    static bool isFromOtherSource(const QMediaPlayer *player, const QString &errorString);
+
+    // What our source element says of a device that failed, by its number.
+    static constexpr char errorText[] = "cinevault-memory device %llu failed";
 
 private:
+    // The number of the device `player` reads through our source element; 0 for none.
+    static unsigned long long currentDevice(const QMediaPlayer *player);
     // Tests ask which device a player reads.
     friend struct MemorySourceProbe;
     // The device `player` currently reads, or null.

@@ -17,3 +17,9 @@ const QIODevice *MemorySource::deviceOf(const QMediaPlayer *player)
 {
     return player->sourceDevice();
 }
+
+unsigned long long MemorySource::currentDevice(const QMediaPlayer *)
+{
+    // The backend reads the device itself: our element is not used.
+    return 0;
+}

@@ -102,9 +102,14 @@ void memory_src_uri_handler_init(gpointer iface, gpointer);
 G_DEFINE_TYPE_WITH_CODE(MemorySrc, memory_src, GST_TYPE_BASE_SRC,
                         G_IMPLEMENT_INTERFACE(GST_TYPE_URI_HANDLER, memory_src_uri_handler_init))
 
+unsigned long long tokenOfElement(GstBaseSrc *base)
+{
+    return reinterpret_cast<MemorySrc *>(base)->token;
+}
+
 std::shared_ptr<Entry> entryOf(GstBaseSrc *base)
 {
-    return registry().find(reinterpret_cast<MemorySrc *>(base)->token);
+    return registry().find(tokenOfElement(base));
 }
 
 gboolean memorySrcSize(GstBaseSrc *base, guint64 *size)
@@ -132,7 +137,7 @@ GstFlowReturn memorySrcCreate(GstBaseSrc *base, guint64 offset, guint length, Gs
     QMutexLocker locker(entry ? &entry->mutex : nullptr);
     QIODevice *device = entry ? entry->device : nullptr;
     if (!device) {
-        GST_ELEMENT_ERROR(base, RESOURCE, NOT_FOUND, (nullptr), ("the source was released"));
+        GST_ELEMENT_ERROR(base, RESOURCE, NOT_FOUND, (MemorySource::errorText, tokenOfElement(base)), ("the source was released"));
         return GST_FLOW_ERROR;
     }
     const qint64 total = device->size();
@@ -146,7 +151,8 @@ GstFlowReturn memorySrcCreate(GstBaseSrc *base, guint64 offset, guint length, Gs
     gst_buffer_unmap(buffer, &map);
     if (read != wanted) {
         gst_buffer_unref(buffer);
-        GST_ELEMENT_ERROR(base, RESOURCE, READ, (nullptr), ("reading at %" G_GUINT64_FORMAT " failed", offset));
+        GST_ELEMENT_ERROR(base, RESOURCE, READ, (MemorySource::errorText, tokenOfElement(base)),
+                          ("reading at %" G_GUINT64_FORMAT " failed", offset));
         return GST_FLOW_ERROR;
     }
     GST_BUFFER_OFFSET(buffer) = offset;
@@ -268,6 +274,11 @@ void MemorySource::release(QMediaPlayer *player, QIODevice *device)
     player->setSource(QUrl());
     if (device)
         registry().remove(device);
+}
+
+unsigned long long MemorySource::currentDevice(const QMediaPlayer *player)
+{
+    return tokenOf(player->source());
 }
 
 const QIODevice *MemorySource::deviceOf(const QMediaPlayer *player)

@@ -3,6 +3,7 @@
 #include "encrypteddevice.h"
 #include "errortext.h"
 #include "mediumprobe.h"
+#include "memorysource.h"
 #if QT_VERSION < QT_VERSION_CHECK(6, 10, 0)
 #include "pitchkeeper.h"
 #endif
@@ -332,7 +333,8 @@ void Playback::fail(const QString &key)
 
 void Playback::backendFailed(const QString &errorString)
 {
-    if (errorString.isEmpty())
+    // A failure of the source before, told after the next was given.
+    if (errorString.isEmpty() || MemorySource::isFromOtherSource(player, errorString))
         return;
     // A reason recorded by the encrypted playback wins over the backend's
     // text, which may quote the medium's name. Without one, the passphrase

@@ -433,6 +433,10 @@ private slots:
         w->playIndex(1, -1);
         QVERIFY(!replaced);
         QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+        // The backend may also tell of the source's failure late, as its own
+        // source element words it, naming the device it read.
+        emit w->playback()->mediaPlayer()->errorOccurred(QMediaPlayer::ResourceError,
+                                                         QStringLiteral("cinevault-memory device 4711 failed"));
         QVERIFY(parts(*w).status()->isHidden());
         QVERIFY(!w->playback()->hasError());
         QTRY_VERIFY_WITH_TIMEOUT(showsFrames(w), 20000);
