@@ -396,7 +396,12 @@ void HttpRangeSource::startFetch(const std::shared_ptr<Exchange> &exchange)
             if (!status.isValid() || (status.toInt() >= 300 && status.toInt() < 400))
                 return;
             if (const char *key = statusError(status.toInt())) {
-                refuse(key);
+                // An error status ends by itself with a short page; aborted
+                // now, Qt would report its error a second time.
+                if (status.toInt() >= 400)
+                    exchange->finish(failure(key));
+                else
+                    refuse(key);
                 return;
             }
             static const QRegularExpression contentRange(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+)$"));
